@@ -1,0 +1,43 @@
+# The two everyday commands are `make run` and `make test`; the rest are for developers.
+.PHONY: run test bench fuzz install deps format clean
+
+JOBS      ?= $(shell nproc)
+GENERATOR := -G Ninja
+RELEASE   := build/release
+CHECK     := build/check
+SANITIZE  := build/sanitize
+
+deps:
+	@scripts/install-deps.sh
+
+# Release build, then the desktop application.
+run: deps
+	cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j $(JOBS)
+	$(RELEASE)/src/app/tondoreel-pro
+
+# Every test, once in a normal build and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Stops at the first failing build.
+test: deps
+	cmake -S . -B $(CHECK) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(CHECK) -j $(JOBS)
+	cd $(CHECK) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cmake -S . -B $(SANITIZE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTONDOREEL_SANITIZE=ON
+	cmake --build $(SANITIZE) -j $(JOBS)
+	cd $(SANITIZE) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTONDOREEL_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS)
+	scripts/bench.sh $(RELEASE)
+
+install: deps
+	cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --install $(RELEASE)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,60 @@
+#include "core/color/color_profile.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace tondoreel {
+
+std::string_view display_name(ProfileType type) {
+    switch (type) {
+        case ProfileType::AVERAGE: return "Average";
+        case ProfileType::MODE: return "Mode";
+        case ProfileType::VIBRANT: return "Vibrant";
+        case ProfileType::DOMINANT: return "Dominant";
+        case ProfileType::MEDIAN: return "Median";
+        case ProfileType::HIGHLIGHT: return "Highlight";
+        case ProfileType::WEIGHTED: return "Weighted";
+    }
+    throw std::invalid_argument("Unknown colour profile");
+}
+
+ProfileType profile_type_from_name(std::string_view name) {
+    for (const auto& entry : PROFILES) {
+        if (display_name(entry.type) == name) {
+            return entry.type;
+        }
+    }
+    throw std::invalid_argument("Unknown colour profile: " + std::string(name));
+}
+
+namespace {
+std::unique_ptr<ColorProfile> not_built() { throw std::logic_error("Profile not built yet"); }
+}  // namespace
+
+const std::array<ProfileEntry, 7> PROFILES = {{
+    {ProfileType::AVERAGE, not_built},
+    {ProfileType::MODE, not_built},
+    {ProfileType::VIBRANT, not_built},
+    {ProfileType::DOMINANT, not_built},
+    {ProfileType::MEDIAN, not_built},
+    {ProfileType::HIGHLIGHT, not_built},
+    {ProfileType::WEIGHTED, not_built},
+}};
+
+std::unique_ptr<ColorProfile> get_profile(ProfileType profile_type) {
+    return PROFILES.at(static_cast<std::size_t>(profile_type)).make();
+}
+
+std::vector<std::string> get_all_profile_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : PROFILES) {
+        names.emplace_back(display_name(entry.type));
+    }
+    return names;
+}
+
+std::string get_profile_description(ProfileType profile_type) {
+    return std::string(get_profile(profile_type)->description());
+}
+
+}  // namespace tondoreel

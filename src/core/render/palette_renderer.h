@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "core/color/rgb_color.h"
+
+namespace tondoreel {
+
+// A square raster of 8-bit channels: 3 (RGB) or 4 (RGBA) per pixel, rows top to bottom.
+struct PaletteImage {
+    int size = 0;
+    int channels = 3;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Paints wedge colours as the sectors of a disc and writes the disc as a PNG file.
+class PaletteRenderer {
+public:
+    explicit PaletteRenderer(int resolution = 4000);
+
+    int resolution() const { return _resolution; }
+
+    // Wedge 0 starts at 6 o'clock and the wedges follow counter-clockwise.
+    // `colors` must hold at least one colour.
+    PaletteImage render(std::span<const RgbColor> colors, bool transparent_bg = false) const;
+
+    // Replaces `output_path` atomically; throws std::runtime_error with the system's message.
+    void save(const PaletteImage& img, const std::filesystem::path& output_path) const;
+
+private:
+    int _resolution;
+};
+
+}  // namespace tondoreel

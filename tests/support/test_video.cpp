@@ -1,0 +1,47 @@
+#include "test_video.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+#include <random>
+#include <stdexcept>
+
+namespace tondoreel::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / ("tondoreel-test-" + std::to_string(rd()));
+        if (fs::create_directory(candidate)) {
+            _path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("Could not create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(_path, ignored);
+}
+
+void write_flat_video(const fs::path& path, const std::vector<RgbColor>& frame_colors,
+                      const VideoSpec& spec) {
+    const auto& f = spec.fourcc;
+    cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc(f[0], f[1], f[2], f[3]),
+                           spec.fps, cv::Size(spec.width, spec.height));
+    if (!writer.isOpened()) {
+        throw std::runtime_error("Could not write test video " + path.string());
+    }
+    for (const RgbColor& c : frame_colors) {
+        writer.write(cv::Mat(spec.height, spec.width, CV_8UC3, cv::Scalar(c.b, c.g, c.r)));
+    }
+    writer.release();
+}
+
+void write_flat_video(const fs::path& path, RgbColor color, int count, const VideoSpec& spec) {
+    write_flat_video(path, std::vector<RgbColor>(static_cast<std::size_t>(count), color), spec);
+}
+
+}  // namespace tondoreel::testing
