@@ -3,17 +3,27 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/color/median_profile.h"
+#include "core/color/mode_profile.h"
+
 namespace tondoreel {
 
 std::string_view display_name(ProfileType type) {
     switch (type) {
-        case ProfileType::AVERAGE: return "Average";
-        case ProfileType::MODE: return "Mode";
-        case ProfileType::VIBRANT: return "Vibrant";
-        case ProfileType::DOMINANT: return "Dominant";
-        case ProfileType::MEDIAN: return "Median";
-        case ProfileType::HIGHLIGHT: return "Highlight";
-        case ProfileType::WEIGHTED: return "Weighted";
+        case ProfileType::AVERAGE:
+            return "Average";
+        case ProfileType::MODE:
+            return "Mode";
+        case ProfileType::VIBRANT:
+            return "Vibrant";
+        case ProfileType::DOMINANT:
+            return "Dominant";
+        case ProfileType::MEDIAN:
+            return "Median";
+        case ProfileType::HIGHLIGHT:
+            return "Highlight";
+        case ProfileType::WEIGHTED:
+            return "Weighted";
     }
     throw std::invalid_argument("Unknown colour profile");
 }
@@ -28,15 +38,23 @@ ProfileType profile_type_from_name(std::string_view name) {
 }
 
 namespace {
-std::unique_ptr<ColorProfile> not_built() { throw std::logic_error("Profile not built yet"); }
+std::unique_ptr<ColorProfile> not_built() {
+    throw std::logic_error("Profile not built yet");
+}
+
+// Every profile is made with its default parameters.
+template <typename Profile>
+std::unique_ptr<ColorProfile> make() {
+    return std::make_unique<Profile>();
+}
 }  // namespace
 
 const std::array<ProfileEntry, 7> PROFILES = {{
     {ProfileType::AVERAGE, not_built},
-    {ProfileType::MODE, not_built},
+    {ProfileType::MODE, make<ModeProfile>},
     {ProfileType::VIBRANT, not_built},
     {ProfileType::DOMINANT, not_built},
-    {ProfileType::MEDIAN, not_built},
+    {ProfileType::MEDIAN, make<MedianProfile>},
     {ProfileType::HIGHLIGHT, not_built},
     {ProfileType::WEIGHTED, not_built},
 }};

@@ -1,0 +1,42 @@
+#include "core/color/pixel_filters.h"
+
+namespace tondoreel {
+
+namespace {
+
+// Brightness compared with a whole number t is the channel sum compared with 3 * t, which keeps
+// the test in exact integer arithmetic.
+int channel_sum(const Pixel& p) {
+    return int(p[0]) + int(p[1]) + int(p[2]);
+}
+
+template <typename Keep>
+PixelArray keep_or_all(PixelView pixels, Keep keep) {
+    PixelArray kept;
+    kept.reserve(pixels.size());
+    for (const Pixel& p : pixels) {
+        if (keep(channel_sum(p))) {
+            kept.push_back(p);
+        }
+    }
+    if (kept.size() < MIN_FILTERED_PIXELS) {
+        return PixelArray(pixels.begin(), pixels.end());
+    }
+    return kept;
+}
+
+}  // namespace
+
+PixelArray filter_dark_pixels(PixelView pixels, int threshold) {
+    const int min_sum = 3 * threshold;
+    return keep_or_all(pixels, [min_sum](int sum) { return sum > min_sum; });
+}
+
+PixelArray filter_extreme_pixels(PixelView pixels, int low, int high) {
+    const int low_sum = 3 * low;
+    const int high_sum = 3 * high;
+    return keep_or_all(pixels,
+                       [low_sum, high_sum](int sum) { return sum > low_sum && sum < high_sum; });
+}
+
+}  // namespace tondoreel

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/color/color_profile.h"
+
+namespace tondoreel {
+namespace {
+
+TEST(Registry, NamesInEnumerationOrder) {
+    const std::vector<std::string> expected = {"Average", "Mode",      "Vibrant", "Dominant",
+                                               "Median",  "Highlight", "Weighted"};
+    EXPECT_EQ(get_all_profile_names(), expected);
+    for (std::size_t i = 0; i < PROFILES.size(); ++i) {
+        EXPECT_EQ(PROFILES[i].type, ProfileType(i));
+        EXPECT_EQ(display_name(ProfileType(i)), expected[i]);
+        EXPECT_EQ(profile_type_from_name(expected[i]), ProfileType(i));
+    }
+}
+
+TEST(Registry, UnknownNameIsAnErrorNamingIt) {
+    for (const std::string name : {"Brightest", "median", "", "Median "}) {
+        try {
+            profile_type_from_name(name);
+            ADD_FAILURE() << "accepted '" << name << "'";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "Unknown colour profile: " + name);
+        }
+    }
+}
+
+struct BuiltProfile {
+    ProfileType type;
+    const char* description;
+};
+
+class RegistryProfiles : public ::testing::TestWithParam<BuiltProfile> {};
+
+TEST_P(RegistryProfiles, MakesFreshInstanceOfTheNamedClass) {
+    const BuiltProfile& p = GetParam();
+    const auto first = get_profile(p.type);
+    const auto second = get_profile(p.type);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->name(), display_name(p.type));
+    EXPECT_EQ(first->description(), p.description);
+    EXPECT_EQ(get_profile_description(p.type), p.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistryProfiles,
+    ::testing::Values(BuiltProfile{ProfileType::MODE, "Most common color, with extremes filtered"},
+                      BuiltProfile{ProfileType::MEDIAN, "Median color, resistant to outliers"}),
+    [](const auto& info) { return std::string(display_name(info.param.type)); });
+
+}  // namespace
+}  // namespace tondoreel
