@@ -52,8 +52,14 @@ TEST_P(RegistryProfiles, MakesFreshInstanceOfTheNamedClass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RegistryProfiles,
-    ::testing::Values(BuiltProfile{ProfileType::MODE, "Most common color, with extremes filtered"},
-                      BuiltProfile{ProfileType::MEDIAN, "Median color, resistant to outliers"}),
+    ::testing::Values(
+        BuiltProfile{ProfileType::AVERAGE,
+                     "Smooth blend with saturation boost, dark pixels filtered"},
+        BuiltProfile{ProfileType::MODE, "Most common color, with extremes filtered"},
+        BuiltProfile{ProfileType::VIBRANT, "Most saturated color for bold results"},
+        BuiltProfile{ProfileType::MEDIAN, "Median color, resistant to outliers"},
+        BuiltProfile{ProfileType::HIGHLIGHT, "Bright pixels emphasized, captures scene glow"},
+        BuiltProfile{ProfileType::WEIGHTED, "Saturation-weighted average for colorful results"}),
     [](const auto& info) { return std::string(display_name(info.param.type)); });
 
 }  // namespace

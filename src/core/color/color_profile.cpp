@@ -3,8 +3,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/color/average_profile.h"
+#include "core/color/highlight_profile.h"
 #include "core/color/median_profile.h"
 #include "core/color/mode_profile.h"
+#include "core/color/vibrant_profile.h"
+#include "core/color/weighted_profile.h"
 
 namespace tondoreel {
 
@@ -50,13 +54,13 @@ std::unique_ptr<ColorProfile> make() {
 }  // namespace
 
 const std::array<ProfileEntry, 7> PROFILES = {{
-    {ProfileType::AVERAGE, not_built},
+    {ProfileType::AVERAGE, make<AverageProfile>},
     {ProfileType::MODE, make<ModeProfile>},
-    {ProfileType::VIBRANT, not_built},
+    {ProfileType::VIBRANT, make<VibrantProfile>},
     {ProfileType::DOMINANT, not_built},
     {ProfileType::MEDIAN, make<MedianProfile>},
-    {ProfileType::HIGHLIGHT, not_built},
-    {ProfileType::WEIGHTED, not_built},
+    {ProfileType::HIGHLIGHT, make<HighlightProfile>},
+    {ProfileType::WEIGHTED, make<WeightedProfile>},
 }};
 
 std::unique_ptr<ColorProfile> get_profile(ProfileType profile_type) {
