@@ -1,19 +1,114 @@
 #include "core/video/video_processor.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "core/video/frame_scan.h"
+#include "core/video/sampling_plan.h"
+#include "core/video/video_metadata.h"
+#include "core/video/wedge_pools.h"
 
 namespace tondoreel {
 
+namespace {
+
+constexpr double MIN_CPU_LIMIT = 0.25;
+constexpr double MAX_CPU_LIMIT = 1.0;
+
+// After wedges 0, 10, 20, ... the reduction pauses five times as long as after a read.
+constexpr int WEDGES_PER_PAUSE = 10;
+constexpr double PAUSE_FACTOR = 5;
+
+[[noreturn]] void throw_unopenable() {
+    throw std::runtime_error("Could not open video file");
+}
+
+std::unique_ptr<FrameSource> make_source(const FrameSourceFactory& factory) {
+    std::unique_ptr<FrameSource> source = factory();
+    if (!source) {
+        throw std::logic_error("The frame source factory made no source");
+    }
+    return source;
+}
+
+// One colour per wedge, (0, 0, 0) for a wedge whose frames all failed; empty on cancel.
+std::vector<RgbColor> reduce(const WedgePools& pools, const ColorProfile& profile,
+                             double sleep_time, const ExtractionHooks& hooks) {
+    const int n = pools.num_wedges();
+    std::vector<RgbColor> colors;
+    colors.reserve(static_cast<std::size_t>(n));
+    PixelArray buffer;
+    for (int i = 0; i < n; ++i) {
+        if (hooks.cancelled.load()) {
+            return {};
+        }
+        colors.push_back(pools.is_empty(i) ? RgbColor{0, 0, 0}
+                                           : profile.extract(pools.pool(i, buffer)));
+        if (sleep_time > 0 && i % WEDGES_PER_PAUSE == 0) {
+            hooks.sleep(std::chrono::duration<double>(PAUSE_FACTOR * sleep_time));
+        }
+        if (hooks.progress) {
+            const double pct = 60 + (static_cast<double>(i) / n) * 40;
+            hooks.progress(static_cast<int>(pct * n / 100), n);
+        }
+    }
+    if (hooks.progress) {
+        hooks.progress(n, n);
+    }
+    return colors;
+}
+
+}  // namespace
+
 VideoProcessor::VideoProcessor(double cpu_limit, int downsample_size)
-    : _cpu_limit(cpu_limit), _downsample_size(downsample_size) {}
+    : _cpu_limit(std::clamp(cpu_limit, MIN_CPU_LIMIT, MAX_CPU_LIMIT)),
+      _downsample_size(downsample_size) {}
 
-void VideoProcessor::cancel() { _cancelled = true; }
+void VideoProcessor::cancel() {
+    _cancelled.store(true);
+}
 
-void VideoProcessor::reset() { _cancelled = false; }
+void VideoProcessor::reset() {
+    _cancelled.store(false);
+}
 
-std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path&, ProfileType,
-                                                     int, const ProgressCallback&) {
-    throw std::logic_error("Video sampling not built yet");
+void VideoProcessor::set_frame_source_factory(FrameSourceFactory factory) {
+    _frame_source_factory = std::move(factory);
+}
+
+void VideoProcessor::set_sleeper(Sleeper sleeper) {
+    _sleeper = std::move(sleeper);
+}
+
+std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path& video_path,
+                                                     ProfileType profile_type, int num_wedges,
+                                                     const ProgressCallback& progress_callback) {
+    reset();
+    const std::optional<VideoMetadata> metadata =
+        get_video_metadata(video_path, *make_source(_frame_source_factory));
+    if (!metadata) {
+        throw_unopenable();
+    }
+    const std::unique_ptr<ColorProfile> profile = get_profile(profile_type);
+    const SamplingPlan plan =
+        build_sampling_plan(metadata->duration, metadata->fps, metadata->total_frames, num_wedges);
+
+    const double sleep_time = read_sleep_time(_cpu_limit);
+    const ExtractionHooks hooks{_cancelled, _sleeper, progress_callback};
+    WedgePools pools(num_wedges);
+    {
+        const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory);
+        FrameSourceGuard guard(*source);
+        if (!source->open(video_path)) {
+            throw_unopenable();
+        }
+        const ScanSettings settings{.downsample_size = _downsample_size, .sleep_time = sleep_time};
+        if (!scan_frames(*source, plan, settings, hooks, pools)) {
+            return {};
+        }
+    }  // the video is closed before any colour is computed
+
+    return reduce(pools, *profile, sleep_time, hooks);
 }
 
 }  // namespace tondoreel

@@ -2,24 +2,24 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "core/color/color_profile.h"
 #include "core/color/rgb_color.h"
+#include "core/video/frame_source.h"
+#include "core/video/progress_callback.h"
+#include "core/video/throttle.h"
 
 namespace tondoreel {
 
 // The number of wedges of every palette the application makes.
 inline constexpr int NUM_WEDGES = 360;
 
-// Called with (current, total) as an extraction advances; total is the wedge count.
-using ProgressCallback = std::function<void(int current, int total)>;
-
 // Turns one video file into one colour per wedge of its running time.
 // One processor serves a whole run; `cancel` may be called from any thread.
 class VideoProcessor {
 public:
+    // `cpu_limit` is clamped to 0.25 .. 1.0.
     explicit VideoProcessor(double cpu_limit = 0.75, int downsample_size = 16);
 
     double cpu_limit() const { return _cpu_limit; }
@@ -35,10 +35,17 @@ public:
                                          ProfileType profile_type, int num_wedges = NUM_WEDGES,
                                          const ProgressCallback& progress_callback = {});
 
+    // Where frames come from: real decoders unless replaced (tests script their own).
+    void set_frame_source_factory(FrameSourceFactory factory);
+    // How the throttle pauses: the calling thread sleeps unless replaced.
+    void set_sleeper(Sleeper sleeper);
+
 private:
     double _cpu_limit;
     int _downsample_size;
     std::atomic<bool> _cancelled{false};
+    FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
+    Sleeper _sleeper = sleep_this_thread;
 };
 
 }  // namespace tondoreel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+
+#include "core/video/frame_source.h"
+#include "core/video/progress_callback.h"
+#include "core/video/sampling_plan.h"
+#include "core/video/throttle.h"
+#include "core/video/wedge_pools.h"
+
+namespace tondoreel {
+
+// Gaps up to this many frames are crossed by grabbing; longer ones by one seek.
+inline constexpr std::int64_t MAX_GRAB_GAP = 50;
+
+// A reading-phase progress report follows every this many read attempts.
+inline constexpr std::int64_t READS_PER_REPORT = 50;
+
+struct ScanSettings {
+    int downsample_size = 16;  // side of the square thumbnail
+    double sleep_time = 0.0;   // seconds after each read attempt; none unless positive
+};
+
+// What the scan and the reduction share with the extraction that runs them.
+struct ExtractionHooks {
+    const std::atomic<bool>& cancelled;  // looked at before every read attempt and wedge
+    const Sleeper& sleep;
+    const ProgressCallback& progress;  // may be empty
+};
+
+// Reads the plan's frames from the opened `source` in one forward pass and adds each
+// thumbnail to the pools of the wedges that list its frame. Failed reads are skipped.
+// Returns false, at once, when a cancel is seen; the caller releases the source.
+bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettings& settings,
+                 const ExtractionHooks& hooks, WedgePools& pools);
+
+}  // namespace tondoreel

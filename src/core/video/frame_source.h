@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace cv {
+class Mat;
+}
+
+namespace tondoreel {
+
+// The few capture operations the sampler needs, behind an interface of our own so that
+// the scan can be driven by a scripted source as well as by a real decoder.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    // True when the video could be opened.
+    virtual bool open(const std::filesystem::path& path) = 0;
+
+    // The four properties, exactly as the decoder reports them (possibly 0, negative,
+    // infinite or not a number for a broken file).
+    virtual double fps() = 0;
+    virtual double frame_count() = 0;
+    virtual double frame_width() = 0;
+    virtual double frame_height() = 0;
+
+    // Advances past one frame without converting it.
+    virtual bool grab() = 0;
+    // Positions the decoder so that the next read returns frame `frame`.
+    virtual bool seek(std::int64_t frame) = 0;
+    // Decodes the next frame into `frame` (BGR); false when there is none.
+    virtual bool read(cv::Mat& frame) = 0;
+    virtual void release() = 0;
+};
+
+// Makes a fresh, unopened source; every opening of a video takes a new one.
+using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>()>;
+
+// The factory of real decoders.
+std::unique_ptr<FrameSource> make_opencv_frame_source();
+
+// Releases a source when the scope that opened it is left, however it is left.
+class FrameSourceGuard {
+public:
+    explicit FrameSourceGuard(FrameSource& source) : _source(&source) {}
+    ~FrameSourceGuard() { release(); }
+    FrameSourceGuard(const FrameSourceGuard&) = delete;
+    FrameSourceGuard& operator=(const FrameSourceGuard&) = delete;
+
+    // Releases now; later calls and the destructor do nothing more.
+    void release() {
+        if (_source != nullptr) {
+            FrameSource* source = _source;
+            _source = nullptr;
+            source->release();
+        }
+    }
+
+private:
+    FrameSource* _source;
+};
+
+}  // namespace tondoreel

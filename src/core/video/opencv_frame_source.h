@@ -1,0 +1,28 @@
+#pragma once
+
+#include <opencv2/videoio.hpp>
+
+#include "core/video/frame_source.h"
+
+namespace tondoreel {
+
+// A FrameSource backed by cv::VideoCapture.
+class OpenCvFrameSource final : public FrameSource {
+public:
+    bool open(const std::filesystem::path& path) override;
+
+    double fps() override { return _capture.get(cv::CAP_PROP_FPS); }
+    double frame_count() override { return _capture.get(cv::CAP_PROP_FRAME_COUNT); }
+    double frame_width() override { return _capture.get(cv::CAP_PROP_FRAME_WIDTH); }
+    double frame_height() override { return _capture.get(cv::CAP_PROP_FRAME_HEIGHT); }
+
+    bool grab() override { return _capture.grab(); }
+    bool seek(std::int64_t frame) override;
+    bool read(cv::Mat& frame) override { return _capture.read(frame); }
+    void release() override { _capture.release(); }
+
+private:
+    cv::VideoCapture _capture;
+};
+
+}  // namespace tondoreel

@@ -1,0 +1,90 @@
+#include "core/video/sampling_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tondoreel {
+
+namespace {
+
+// 2^63 as a double: every non-negative double below it truncates into std::int64_t.
+constexpr double INT64_LIMIT = 9223372036854775808.0;
+
+void check_inputs(double duration, double fps, std::int64_t total_frames, int num_wedges) {
+    if (num_wedges < 1) {
+        throw std::invalid_argument("The wedge count must be at least 1");
+    }
+    if (!(duration > 0) || !(fps > 0) || total_frames < 1) {
+        throw std::invalid_argument(
+            "A sampling plan needs a positive duration, frame rate "
+            "and frame count");
+    }
+}
+
+// One sample per whole second of wedge, at least 1 and at most 20; compared as a double
+// first so that a huge (or infinite) wedge length is never converted.
+int samples_per_wedge(double interval_duration) {
+    if (interval_duration >= MAX_SAMPLES_PER_WEDGE) {
+        return MAX_SAMPLES_PER_WEDGE;
+    }
+    return std::max(1, static_cast<int>(interval_duration));
+}
+
+// truncate(t x fps), lowered to the last frame when rounding carried it past the end.
+std::int64_t frame_at(double sample_time, double fps, std::int64_t total_frames) {
+    const double position = sample_time * fps;
+    if (!std::isfinite(position)) {
+        throw std::runtime_error("Video reports a frame rate too small for its frame count");
+    }
+    const std::int64_t last = total_frames - 1;
+    // position >= 0 here; at or beyond 2^63 it is certainly past the last frame.
+    if (position >= INT64_LIMIT) {
+        return last;
+    }
+    return std::min(static_cast<std::int64_t>(position), last);
+}
+
+void plan_wedge(SamplingPlan& plan, int wedge, double fps, std::int64_t total_frames) {
+    const double start = static_cast<double>(wedge) * plan.interval_duration;
+    const double end = static_cast<double>(wedge + 1) * plan.interval_duration;
+    const double step = (end - start) / plan.num_samples;
+    auto& frames = plan.wedge_frame_map[static_cast<std::size_t>(wedge)];
+    frames.reserve(static_cast<std::size_t>(plan.num_samples));
+    for (int j = 0; j < plan.num_samples; ++j) {
+        const double sample_time = (static_cast<double>(j) * step) + start;
+        frames.push_back(frame_at(sample_time, fps, total_frames));
+    }
+}
+
+}  // namespace
+
+SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
+                                 int num_wedges) {
+    check_inputs(duration, fps, total_frames, num_wedges);
+    SamplingPlan plan;
+    plan.interval_duration = duration / num_wedges;
+    plan.num_samples = samples_per_wedge(plan.interval_duration);
+    plan.wedge_frame_map.resize(static_cast<std::size_t>(num_wedges));
+    for (int wedge = 0; wedge < num_wedges; ++wedge) {
+        plan_wedge(plan, wedge, fps, total_frames);
+    }
+
+    // Every frame once, ascending: sort all entries, then drop neighbouring repeats.
+    for (const auto& frames : plan.wedge_frame_map) {
+        plan.frames_needed.insert(plan.frames_needed.end(), frames.begin(), frames.end());
+    }
+    std::sort(plan.frames_needed.begin(), plan.frames_needed.end());
+    plan.frames_needed.erase(std::unique(plan.frames_needed.begin(), plan.frames_needed.end()),
+                             plan.frames_needed.end());
+    plan.total_frames_to_read = static_cast<std::int64_t>(plan.frames_needed.size());
+
+    for (int wedge = 0; wedge < num_wedges; ++wedge) {
+        for (std::int64_t frame : plan.wedge_frame_map[static_cast<std::size_t>(wedge)]) {
+            plan.frame_to_wedges[frame].push_back(wedge);
+        }
+    }
+    return plan;
+}
+
+}  // namespace tondoreel

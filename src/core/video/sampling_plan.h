@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace tondoreel {
+
+// Which frames feed which wedge, and the one ascending list of frames a scan reads.
+// Wedge i covers [i, i + 1) x interval_duration; every wedge gets num_samples samples.
+struct SamplingPlan {
+    double interval_duration = 0.0;
+    int num_samples = 0;  // 1 to 20
+    // Indexed by wedge: its sample frames in sample order, repeats kept.
+    std::vector<std::vector<std::int64_t>> wedge_frame_map;
+    // Every frame of wedge_frame_map once, ascending.
+    std::vector<std::int64_t> frames_needed;
+    std::int64_t total_frames_to_read = 0;
+    // For each needed frame: the wedges listing it, ascending, as often as each lists it.
+    std::map<std::int64_t, std::vector<int>> frame_to_wedges;
+};
+
+// The most samples one wedge gets, however long the video.
+inline constexpr int MAX_SAMPLES_PER_WEDGE = 20;
+
+// Builds the plan for a video of `duration` seconds, `fps` frames per second and
+// `total_frames` frames, cut into `num_wedges` wedges. Expects duration > 0, fps > 0 and
+// total_frames >= 1, as every metadata record has; throws std::invalid_argument when they do
+// not hold or num_wedges < 1, and std::runtime_error when the frame rate is so small against
+// the frame count that sample positions are no longer finite numbers.
+SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
+                                 int num_wedges);
+
+}  // namespace tondoreel
