@@ -1,0 +1,67 @@
+#include "gui/file_queue_widget.h"
+
+#include <cmath>
+
+#include "gui/qt_paths.h"
+#include "gui/styles.h"
+
+namespace tondoreel {
+
+QString status_icon(FileStatus status) {
+    switch (status) {
+        case FileStatus::PENDING:
+            return QStringLiteral("\u23F3");
+        case FileStatus::PROCESSING:
+            return QStringLiteral("\U0001F504");
+        case FileStatus::COMPLETE:
+            return QStringLiteral("\u2705");
+        case FileStatus::ERROR:
+            return QStringLiteral("\u274C");
+        case FileStatus::CANCELLED:
+            return QStringLiteral("\u23F9\uFE0F");
+    }
+    return QStringLiteral("\u2753");
+}
+
+long long whole_percent(double progress) {
+    // nearbyint follows the current rounding mode, which is round-half-to-even by default.
+    return static_cast<long long>(std::nearbyint(progress));
+}
+
+QString row_text(const VideoFile& video_file) {
+    const QString head = status_icon(video_file.status) + u' ' + file_name_of(video_file.path);
+    switch (video_file.status) {
+        case FileStatus::PROCESSING:
+            return head + QStringLiteral(" (") +
+                   QString::number(whole_percent(video_file.progress)) + QStringLiteral("%)");
+        case FileStatus::ERROR:
+            return head + QStringLiteral(" - ") + QString::fromStdString(video_file.error_message);
+        default:
+            return head;
+    }
+}
+
+FileQueueWidget::FileQueueWidget(QWidget* parent) : QListWidget(parent) {
+    setMinimumHeight(120);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setStyleSheet(QString::fromLatin1(styles::FILE_QUEUE));
+}
+
+void FileQueueWidget::append_row(const VideoFile& video_file) {
+    auto* row = new QListWidgetItem(row_text(video_file));
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    addItem(row);
+}
+
+void FileQueueWidget::update_item(int index, const VideoFile& video_file) {
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    item(index)->setText(row_text(video_file));
+}
+
+}  // namespace tondoreel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+#include "batch/video_file.h"
+
+namespace tondoreel {
+
+// The icon that stands for a queue entry's state in its row.
+QString status_icon(FileStatus status);
+
+// A whole percentage, an exact half going to the even neighbour: 12.5 gives 12, 13.5 gives 14.
+long long whole_percent(double progress);
+
+// The row of one entry: icon and file name, plus the percentage while it is processed or the
+// error message after a failure.
+QString row_text(const VideoFile& video_file);
+
+// The queue list: one plain-text row per queue entry, in queue order. The rows are texts only;
+// the entries themselves belong to the window.
+class FileQueueWidget : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit FileQueueWidget(QWidget* parent = nullptr);
+
+    // Appends the row of a new entry: a plain text that cannot be edited or dragged.
+    void append_row(const VideoFile& video_file);
+
+    // Rewrites row `index` from the entry; a row number the list does not have is ignored.
+    void update_item(int index, const VideoFile& video_file);
+};
+
+}  // namespace tondoreel

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "batch/video_file.h"
+#include "core/color/color_profile.h"
+#include "gui/drop_zone.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+
+namespace tondoreel {
+
+class FileQueueWidget;
+class ProcessingWorker;
+
+// The application's single window: the queue, its settings, and the runs that process it.
+// Everything here lives on the main thread; the worker of a run reaches the window only
+// through its queued signals.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The queue; row i of `file_queue` shows entry i.
+    std::vector<VideoFile> video_files;
+    // The worker of the run in progress; none while idle.
+    ProcessingWorker* worker = nullptr;
+    // The palette files written during the current or last run, in the order reported.
+    QStringList output_paths;
+    // The folder last chosen under "Output Location:".
+    std::optional<std::filesystem::path> custom_output_path;
+
+    DropZone* drop_zone = nullptr;
+    FileQueueWidget* file_queue = nullptr;
+    QPushButton* remove_btn = nullptr;
+    QPushButton* clear_btn = nullptr;
+    QComboBox* resolution_combo = nullptr;
+    QComboBox* profile_combo = nullptr;
+    QComboBox* output_combo = nullptr;
+    QCheckBox* transparent_check = nullptr;
+    QLabel* profile_desc = nullptr;
+    QSlider* cpu_slider = nullptr;
+    QLabel* cpu_value_label = nullptr;
+    QLabel* status_label = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QPushButton* cancel_btn = nullptr;
+    QPushButton* generate_btn = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend struct MainWindowProbe;  // lets the tests read the settings as a run reads them
+
+    // Building (main_window.cpp).
+    void _setup_ui();
+    QHBoxLayout* _build_title_layout();
+    QHBoxLayout* _build_queue_controls();
+    QGroupBox* _build_settings_group();
+    QHBoxLayout* _build_settings_row1();
+    QHBoxLayout* _build_settings_row2();
+    QGroupBox* _build_progress_group();
+    QHBoxLayout* _build_button_layout();
+    void _connect_signals();
+
+    // Settings (main_window_settings.cpp).
+    void _update_profile_description();
+    void _cpu_slider_changed(int value);
+    void _output_changed(int index);
+    int _get_resolution() const;
+    ProfileType _get_profile_type() const;
+    double _get_cpu_limit() const;
+    std::optional<std::filesystem::path> _get_output_folder() const;
+
+    // The queue (main_window_queue.cpp).
+    void _add_files(const QStringList& file_paths);
+    void _remove_selected();
+    void _clear_queue();
+    void _update_buttons();
+    void _selection_changed();
+
+    // Runs (main_window_run.cpp).
+    void _start_processing();
+    void _cancel_processing();
+    void _on_file_started(int index);
+    void _on_file_progress(int index, double progress);
+    void _on_file_completed(int index, const QString& output_path);
+    void _on_file_error(int index, const QString& error);
+    void _on_all_completed();
+    void _set_running_controls(bool running);
+    void _show_summary();
+    void _show_completion_dialog(int completed);
+    bool _has_entry(int index) const;
+    void _redraw(int index);
+    void _update_progress_bar();
+};
+
+}  // namespace tondoreel

@@ -1,0 +1,63 @@
+// Editing the queue: adding files, removing rows with their entries, and the button rules.
+#include <QPushButton>
+#include <algorithm>
+
+#include "core/naming/video_extensions.h"
+#include "gui/file_queue_widget.h"
+#include "gui/main_window.h"
+#include "gui/qt_paths.h"
+
+namespace tondoreel {
+
+void MainWindow::_add_files(const QStringList& file_paths) {
+    for (const QString& text : file_paths) {
+        std::filesystem::path path = to_path(text);
+        const bool queued =
+            std::any_of(video_files.begin(), video_files.end(),
+                        [&](const VideoFile& entry) { return same_path(entry.path, path); });
+        if (queued) {
+            continue;
+        }
+        VideoFile entry;
+        entry.path = std::move(path);
+        video_files.push_back(std::move(entry));
+        file_queue->append_row(video_files.back());
+    }
+    _update_buttons();
+}
+
+void MainWindow::_remove_selected() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : file_queue->selectionModel()->selectedIndexes()) {
+        rows.push_back(index.row());
+    }
+    // From the bottom up, so that every lower row number still names its own entry.
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows) {
+        delete file_queue->takeItem(row);
+        video_files.erase(video_files.begin() + row);
+    }
+    _update_buttons();
+}
+
+void MainWindow::_clear_queue() {
+    file_queue->clear();
+    video_files.clear();
+    _update_buttons();
+}
+
+void MainWindow::_update_buttons() {
+    const bool has_pending =
+        std::any_of(video_files.begin(), video_files.end(),
+                    [](const VideoFile& entry) { return entry.status == FileStatus::PENDING; });
+    generate_btn->setEnabled(has_pending);
+    clear_btn->setEnabled(!video_files.empty());
+}
+
+void MainWindow::_selection_changed() {
+    const bool running = worker != nullptr;
+    remove_btn->setEnabled(!running && !file_queue->selectedItems().isEmpty());
+}
+
+}  // namespace tondoreel

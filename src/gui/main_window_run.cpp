@@ -1,0 +1,216 @@
+// Run control: Generate and Cancel, the worker's events, the completion report, and a guarded
+// close while a run lasts.
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+#include "batch/processing_worker.h"
+#include "gui/file_queue_widget.h"
+#include "gui/main_window.h"
+#include "gui/qt_paths.h"
+#include "gui/reveal.h"
+#include "gui/styles.h"
+
+namespace tondoreel {
+
+namespace {
+
+int count_status(const std::vector<VideoFile>& entries, FileStatus status) {
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(),
+                      [&](const VideoFile& entry) { return entry.status == status; }));
+}
+
+}  // namespace
+
+void MainWindow::_start_processing() {
+    if (worker != nullptr) {
+        return;  // one run at a time
+    }
+    for (VideoFile& entry : video_files) {
+        if (entry.status != FileStatus::COMPLETE) {
+            entry.status = FileStatus::PENDING;
+            entry.progress = 0.0;
+        }
+    }
+    for (int i = 0; i < static_cast<int>(video_files.size()); ++i) {
+        _redraw(i);
+    }
+    output_paths.clear();
+
+    progress_bar->setMaximum(static_cast<int>(video_files.size()));
+    progress_bar->setValue(0);
+    _set_running_controls(true);
+
+    // The worker belongs to the window until its thread has ended; then it deletes itself.
+    // Its parent makes sure the window's own end waits for a thread still going.
+    worker = new ProcessingWorker(video_files, _get_resolution(), _get_output_folder(),
+                                  transparent_check->isChecked(), _get_profile_type(),
+                                  _get_cpu_limit(), this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &ProcessingWorker::file_started, this, &MainWindow::_on_file_started);
+    connect(worker, &ProcessingWorker::file_progress, this, &MainWindow::_on_file_progress);
+    connect(worker, &ProcessingWorker::file_completed, this, &MainWindow::_on_file_completed);
+    connect(worker, &ProcessingWorker::file_error, this, &MainWindow::_on_file_error);
+    connect(worker, &ProcessingWorker::all_completed, this, &MainWindow::_on_all_completed);
+    worker->start();
+}
+
+void MainWindow::_cancel_processing() {
+    if (worker == nullptr) {
+        return;
+    }
+    worker->cancel();
+    status_label->setText(QStringLiteral("Cancelling..."));
+}
+
+void MainWindow::_on_file_started(int index) {
+    if (!_has_entry(index)) {
+        return;
+    }
+    video_files[index].status = FileStatus::PROCESSING;
+    _redraw(index);
+    status_label->setText(QStringLiteral("Processing: ") + file_name_of(video_files[index].path));
+}
+
+void MainWindow::_on_file_progress(int index, double progress) {
+    if (!_has_entry(index)) {
+        return;
+    }
+    video_files[index].progress = progress;
+    _redraw(index);
+}
+
+void MainWindow::_on_file_completed(int index, const QString& output_path) {
+    if (!_has_entry(index)) {
+        return;
+    }
+    video_files[index].status = FileStatus::COMPLETE;
+    video_files[index].progress = 100.0;
+    _redraw(index);
+    output_paths << output_path;
+    _update_progress_bar();
+}
+
+void MainWindow::_on_file_error(int index, const QString& error) {
+    if (!_has_entry(index)) {
+        return;
+    }
+    video_files[index].status = FileStatus::ERROR;
+    video_files[index].error_message = error.toStdString();
+    _redraw(index);
+    _update_progress_bar();
+}
+
+void MainWindow::_on_all_completed() {
+    if (worker == nullptr) {
+        return;  // the run was abandoned by a confirmed close
+    }
+    for (int i = 0; i < static_cast<int>(video_files.size()); ++i) {
+        if (video_files[i].status == FileStatus::PROCESSING) {
+            video_files[i].status = FileStatus::CANCELLED;
+            _redraw(i);
+        }
+    }
+    worker = nullptr;  // the worker deletes itself once its thread has ended
+
+    _set_running_controls(false);
+    _update_buttons();
+    _show_summary();
+    const int completed = count_status(video_files, FileStatus::COMPLETE);
+    if (completed >= 1) {
+        _show_completion_dialog(completed);
+    }
+}
+
+void MainWindow::_set_running_controls(bool running) {
+    progress_bar->setVisible(running);
+    generate_btn->setVisible(!running);
+    cancel_btn->setVisible(running);
+    cancel_btn->setEnabled(running);
+    drop_zone->setEnabled(!running);
+    clear_btn->setEnabled(!running);
+    // Rows still selected after a run enable Remove Selected only at the next selection change.
+    remove_btn->setEnabled(false);
+}
+
+void MainWindow::_show_summary() {
+    const int completed = count_status(video_files, FileStatus::COMPLETE);
+    const int errors = count_status(video_files, FileStatus::ERROR);
+    if (errors == 0) {
+        status_label->setText(
+            QStringLiteral("\u2705 Completed! %1 palette(s) generated.").arg(completed));
+        status_label->setStyleSheet(QString::fromLatin1(styles::STATUS_SUCCESS));
+    } else {
+        status_label->setText(
+            QStringLiteral("\u26A0\uFE0F Completed with %1 error(s). %2 palette(s) generated.")
+                .arg(errors)
+                .arg(completed));
+        status_label->setStyleSheet(QString::fromLatin1(styles::STATUS_WITH_ERRORS));
+    }
+}
+
+void MainWindow::_show_completion_dialog(int completed) {
+    const QString label = reveal_button_label(current_desktop_system());
+
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(QStringLiteral("Processing Complete"));
+    box.setText(QStringLiteral("Successfully generated %1 timeline palette(s)!").arg(completed));
+    if (output_paths.size() == 1) {
+        box.setInformativeText(QStringLiteral("Saved to:\n") + output_paths.first());
+    } else {
+        box.setInformativeText(
+            QStringLiteral("Click '%1' to open the output location.").arg(label));
+    }
+    QPushButton* reveal_button = box.addButton(label, QMessageBox::ActionRole);
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+
+    if (box.clickedButton() == reveal_button && !output_paths.isEmpty()) {
+        reveal_in_file_manager(output_paths.first());
+    }
+}
+
+bool MainWindow::_has_entry(int index) const {
+    return worker != nullptr && index >= 0 && index < static_cast<int>(video_files.size());
+}
+
+void MainWindow::_redraw(int index) {
+    file_queue->update_item(index, video_files[index]);
+}
+
+void MainWindow::_update_progress_bar() {
+    progress_bar->setValue(count_status(video_files, FileStatus::COMPLETE) +
+                           count_status(video_files, FileStatus::ERROR));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (worker == nullptr || !worker->isRunning()) {
+        event->accept();
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Processing in Progress"),
+        QStringLiteral("Processing is still in progress. Are you sure you want to quit?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    // The run may have ended while the question was open.
+    if (worker != nullptr) {
+        worker->cancel();
+        worker->wait();
+    }
+    // The window is going away: events the worker sent before it ended change nothing now,
+    // and no completion dialog appears after the window has closed.
+    worker = nullptr;
+    event->accept();
+}
+
+}  // namespace tondoreel

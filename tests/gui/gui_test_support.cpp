@@ -1,0 +1,172 @@
+#include "gui_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+namespace tondoreel::testing {
+
+namespace {
+
+SeenDialog describe(QWidget* dialog) {
+    SeenDialog seen;
+    seen.class_name = QString::fromLatin1(dialog->metaObject()->className());
+    seen.title = dialog->windowTitle();
+    seen.parent = dialog->parentWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        seen.text = box->text();
+        seen.informative_text = box->informativeText();
+        for (QAbstractButton* button : box->buttons()) {
+            seen.button_texts << button->text();
+        }
+    } else if (auto* file_dialog = qobject_cast<QFileDialog*>(dialog)) {
+        seen.text = file_dialog->nameFilters().join(u';');
+    }
+    return seen;
+}
+
+void type_file_names(QFileDialog* dialog, const QString& names) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit != nullptr);
+    edit->setText(names);
+}
+
+}  // namespace
+
+ModalDriver::ModalDriver() {
+    _timer.setInterval(5);
+    connect(&_timer, &QTimer::timeout, this, &ModalDriver::_poll);
+    _timer.start();
+}
+
+void ModalDriver::_poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+        return;
+    }
+    for (const auto& handled : _handled) {
+        if (handled == modal) {
+            return;  // still closing
+        }
+    }
+    _handled << QPointer<QWidget>(modal);
+    _seen << describe(modal);
+    if (_handlers.empty()) {
+        qWarning("Unexpected modal dialog \"%s\"", qPrintable(modal->windowTitle()));
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        return;
+    }
+    Handler handler = std::move(_handlers.front());
+    _handlers.pop_front();
+    handler(modal);
+}
+
+ModalDriver::Handler click_button(const QString& text) {
+    return [text](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box != nullptr);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+        QFAIL(qPrintable("No button " + text));
+    };
+}
+
+ModalDriver::Handler click_standard_button(int standard_button) {
+    return [standard_button](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box != nullptr);
+        QAbstractButton* button =
+            box->button(static_cast<QMessageBox::StandardButton>(standard_button));
+        if (button == nullptr) {
+            box->reject();
+            QFAIL("The dialog lacks the expected standard button");
+        }
+        button->click();
+    };
+}
+
+ModalDriver::Handler pick_files(const QStringList& file_paths) {
+    return [file_paths](QWidget* dialog) {
+        auto* file_dialog = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(file_dialog != nullptr);
+        file_dialog->setDirectory(QFileInfo(file_paths.first()).absolutePath());
+        QStringList quoted;
+        for (const QString& path : file_paths) {
+            quoted << u'"' + QFileInfo(path).fileName() + u'"';
+        }
+        type_file_names(file_dialog, file_paths.size() == 1
+                                         ? QFileInfo(file_paths.first()).fileName()
+                                         : quoted.join(u' '));
+        static_cast<QDialog*>(file_dialog)->accept();  // QFileDialog::accept checks the names
+    };
+}
+
+ModalDriver::Handler pick_folder(const QString& folder) {
+    return [folder](QWidget* dialog) {
+        auto* file_dialog = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(file_dialog != nullptr);
+        file_dialog->setDirectory(folder);
+        type_file_names(file_dialog, QString());
+        static_cast<QDialog*>(file_dialog)->accept();  // QFileDialog::accept checks the names
+    };
+}
+
+ModalDriver::Handler reject_dialog() {
+    return [](QWidget* dialog) {
+        auto* modal = qobject_cast<QDialog*>(dialog);
+        QVERIFY(modal != nullptr);
+        modal->reject();
+    };
+}
+
+QUrl local(const QString& path) {
+    return QUrl::fromLocalFile(path);
+}
+
+bool send_drag_enter(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+bool send_drop(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+bool send_drag_enter_text(QWidget* target, const QString& text) {
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+bool wait_for_idle(const MainWindow& window, int timeout_ms) {
+    return QTest::qWaitFor([&] { return window.worker == nullptr; }, timeout_ms);
+}
+
+}  // namespace tondoreel::testing
