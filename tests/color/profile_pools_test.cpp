@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{ProfileType::AVERAGE, "empty", {}, {0, 0, 0}},
         PoolCase{ProfileType::MODE, "empty", {}, {0, 0, 0}},
         PoolCase{ProfileType::VIBRANT, "empty", {}, {0, 0, 0}},
+        PoolCase{ProfileType::DOMINANT, "empty", {}, {0, 0, 0}},
         PoolCase{ProfileType::MEDIAN, "empty", {}, {0, 0, 0}},
         PoolCase{ProfileType::HIGHLIGHT, "empty", {}, {0, 0, 0}},
         PoolCase{ProfileType::WEIGHTED, "empty", {}, {0, 0, 0}},
@@ -48,12 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{ProfileType::AVERAGE, "black", BLACK, {0, 0, 0}},
         PoolCase{ProfileType::MODE, "black", BLACK, {0, 0, 0}},
         PoolCase{ProfileType::VIBRANT, "black", BLACK, {0, 0, 0}},
+        PoolCase{ProfileType::DOMINANT, "black", BLACK, {0, 0, 0}},
         PoolCase{ProfileType::MEDIAN, "black", BLACK, {0, 0, 0}},
         PoolCase{ProfileType::HIGHLIGHT, "black", BLACK, {0, 0, 0}},
         PoolCase{ProfileType::WEIGHTED, "black", BLACK, {0, 0, 0}},
         PoolCase{ProfileType::VIBRANT, "red_200", RED_200, {200, 50, 50}},
         PoolCase{ProfileType::HIGHLIGHT, "red_200", RED_200, {200, 50, 50}},
         PoolCase{ProfileType::MEDIAN, "red_200", RED_200, {200, 50, 50}},
+        PoolCase{ProfileType::DOMINANT, "red_200", RED_200, {200, 50, 50}},
+        PoolCase{ProfileType::MODE, "red_200", RED_200, {200, 48, 48}},
         // Band 191.25 to 242.25: greys 192 to 242, whose mean is 217.
         PoolCase{ProfileType::HIGHLIGHT, "grey_ramp", grey_ramp(), {217, 217, 217}},
         PoolCase{

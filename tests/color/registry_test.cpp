@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Smooth blend with saturation boost, dark pixels filtered"},
         BuiltProfile{ProfileType::MODE, "Most common color, with extremes filtered"},
         BuiltProfile{ProfileType::VIBRANT, "Most saturated color for bold results"},
+        BuiltProfile{ProfileType::DOMINANT, "K-means clustered dominant color"},
         BuiltProfile{ProfileType::MEDIAN, "Median color, resistant to outliers"},
         BuiltProfile{ProfileType::HIGHLIGHT, "Bright pixels emphasized, captures scene glow"},
         BuiltProfile{ProfileType::WEIGHTED, "Saturation-weighted average for colorful results"}),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/color/average_profile.h"
+#include "core/color/dominant_profile.h"
 #include "core/color/highlight_profile.h"
 #include "core/color/median_profile.h"
 #include "core/color/mode_profile.h"
@@ -42,10 +43,6 @@ ProfileType profile_type_from_name(std::string_view name) {
 }
 
 namespace {
-std::unique_ptr<ColorProfile> not_built() {
-    throw std::logic_error("Profile not built yet");
-}
-
 // Every profile is made with its default parameters.
 template <typename Profile>
 std::unique_ptr<ColorProfile> make() {
@@ -57,7 +54,7 @@ const std::array<ProfileEntry, 7> PROFILES = {{
     {ProfileType::AVERAGE, make<AverageProfile>},
     {ProfileType::MODE, make<ModeProfile>},
     {ProfileType::VIBRANT, make<VibrantProfile>},
-    {ProfileType::DOMINANT, not_built},
+    {ProfileType::DOMINANT, make<DominantProfile>},
     {ProfileType::MEDIAN, make<MedianProfile>},
     {ProfileType::HIGHLIGHT, make<HighlightProfile>},
     {ProfileType::WEIGHTED, make<WeightedProfile>},

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace tondoreel {
+
+// `count` distinct positions out of [0, population), drawn uniformly without replacement and
+// returned in the order drawn; std::invalid_argument when count exceeds population.
+//
+// Every draw of the process comes from one generator, seeded once from the system's entropy
+// source, so runs on the same input may differ. Safe to call from any thread.
+std::vector<std::size_t> draw_distinct_positions(std::size_t population, std::size_t count);
+
+}  // namespace tondoreel

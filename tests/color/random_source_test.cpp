@@ -1,0 +1,50 @@
+#include "core/color/random_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <stdexcept>
+
+namespace tondoreel {
+namespace {
+
+TEST(RandomSource, DrawsDistinctPositionsInRange) {
+    for (const auto& [population, count] :
+         {std::pair<std::size_t, std::size_t>{10, 3}, {5120, 1000}, {7, 7}, {3, 0}}) {
+        std::vector<std::size_t> drawn = draw_distinct_positions(population, count);
+        ASSERT_EQ(drawn.size(), count);
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(std::adjacent_find(drawn.begin(), drawn.end()), drawn.end());
+        EXPECT_TRUE(drawn.empty() || drawn.back() < population);
+    }
+}
+
+TEST(RandomSource, DrawingAllPositionsGivesAPermutation) {
+    std::vector<std::size_t> drawn = draw_distinct_positions(50, 50);
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<std::size_t> all(50);
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    EXPECT_EQ(drawn, all);
+}
+
+TEST(RandomSource, MoreThanThePopulationIsAnError) {
+    EXPECT_THROW(draw_distinct_positions(4, 5), std::invalid_argument);
+}
+
+// 3,000 single draws from three positions: each expected 1,000 times; the bounds are about
+// eight standard deviations wide, so only a biased or stuck generator misses them.
+TEST(RandomSource, EveryPositionIsDrawnAboutEquallyOften) {
+    std::array<int, 3> counts{};
+    for (int i = 0; i < 3000; ++i) {
+        ++counts[draw_distinct_positions(3, 1).front()];
+    }
+    for (int count : counts) {
+        EXPECT_GT(count, 800);
+        EXPECT_LT(count, 1200);
+    }
+}
+
+}  // namespace
+}  // namespace tondoreel
