@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/color/rgb_color.h"
+#include "core/video/frame_source.h"
+
+namespace tondoreel::testing {
+
+// A scripted video and the record of what was done to it, shared by every source opened on
+// it so that a test can read the record after the processor has dropped its sources.
+struct FakeVideo {
+    // Script.
+    int successful_opens = std::numeric_limits<int>::max();  // later openings fail
+    double fps = 24.0;
+    double frame_count = 120.0;
+    double width = 64.0;
+    double height = 48.0;
+    std::int64_t decodable_frames = std::numeric_limits<std::int64_t>::max();
+    std::set<std::int64_t> failing_frames;  // read reports failure
+    std::set<std::int64_t> empty_frames;    // read reports success but delivers no image
+    std::function<RgbColor(std::int64_t frame)> color_of = [](std::int64_t frame) {
+        return RgbColor{static_cast<std::uint8_t>(40 + frame % 200), 120, 200};
+    };
+    std::function<void()> on_open;                    // after each opening
+    std::function<void(std::int64_t frame)> on_read;  // before each read
+
+    // Record.
+    int opens = 0;
+    int open_sources = 0;  // opened and not yet released
+    std::int64_t grabs = 0;
+    std::vector<std::int64_t> seeks;
+    std::vector<std::int64_t> reads;  // the position of every read attempt
+};
+
+class FakeFrameSource final : public FrameSource {
+public:
+    explicit FakeFrameSource(std::shared_ptr<FakeVideo> video) : _video(std::move(video)) {}
+
+    bool open(const std::filesystem::path& path) override;
+    double fps() override { return _video->fps; }
+    double frame_count() override { return _video->frame_count; }
+    double frame_width() override { return _video->width; }
+    double frame_height() override { return _video->height; }
+    bool grab() override;
+    bool seek(std::int64_t frame) override;
+    bool read(cv::Mat& frame) override;
+    void release() override;
+
+private:
+    std::shared_ptr<FakeVideo> _video;
+    bool _open = false;
+    std::int64_t _position = 0;
+};
+
+inline FrameSourceFactory fake_factory(std::shared_ptr<FakeVideo> video) {
+    return [video] { return std::make_unique<FakeFrameSource>(video); };
+}
+
+}  // namespace tondoreel::testing

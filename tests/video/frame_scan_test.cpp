@@ -1,0 +1,139 @@
+#include "core/video/frame_scan.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_frame_source.h"
+
+namespace tondoreel::testing {
+namespace {
+
+using Frames = std::vector<std::int64_t>;
+
+// A plan that reads `frames`, each for wedge 0.
+SamplingPlan plan_reading(const Frames& frames) {
+    SamplingPlan plan;
+    plan.num_samples = 1;
+    plan.wedge_frame_map = {frames};
+    plan.frames_needed = frames;
+    plan.total_frames_to_read = static_cast<std::int64_t>(frames.size());
+    for (std::int64_t frame : frames) {
+        plan.frame_to_wedges[frame] = {0};
+    }
+    return plan;
+}
+
+class FrameScanTest : public ::testing::Test {
+protected:
+    bool scan(const SamplingPlan& plan, WedgePools& pools) {
+        FakeFrameSource source(video);
+        source.open("clip.mp4");
+        const ExtractionHooks hooks{cancelled, sleeper, progress};
+        return scan_frames(source, plan, {.downsample_size = 4, .sleep_time = 0}, hooks, pools);
+    }
+
+    std::shared_ptr<FakeVideo> video = std::make_shared<FakeVideo>();
+    std::atomic<bool> cancelled{false};
+    Sleeper sleeper = [](std::chrono::duration<double>) {};
+    ProgressCallback progress;
+};
+
+TEST_F(FrameScanTest, GrabsAcrossGapsUpToFiftyAndSeeksBeyond) {
+    struct Case {
+        Frames frames;
+        std::int64_t grabs;
+        Frames seeks;
+    };
+    for (const Case& c :
+         {Case{{50}, 50, {}}, Case{{51}, 0, {51}}, Case{{0, 51}, 50, {}}, Case{{0, 52}, 0, {52}},
+          Case{{0, 1, 2}, 0, {}}, Case{{3, 100, 130}, 3 + 29, {100}}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.frames));
+        video = std::make_shared<FakeVideo>();
+        WedgePools pools(1);
+        ASSERT_TRUE(scan(plan_reading(c.frames), pools));
+        EXPECT_EQ(video->grabs, c.grabs);
+        EXPECT_EQ(video->seeks, c.seeks);
+        EXPECT_EQ(video->reads, c.frames);
+        EXPECT_EQ(pools.thumbnail_count(), c.frames.size());
+    }
+}
+
+// At 24 fps the two-hour plan reads every 24th frame (gaps of 23) and never seeks; at 60 fps
+// every gap is 59 and each read but the first follows a seek.
+TEST_F(FrameScanTest, LongVideosDecodeForwardOrSeekByFrameRate) {
+    struct Case {
+        double fps;
+        std::int64_t total_frames;
+        std::int64_t grabs;
+        std::size_t seeks;
+    };
+    for (const Case& c : {Case{24, 172800, 7199 * 23, 0}, Case{60, 432000, 0, 7199}}) {
+        SCOPED_TRACE(c.fps);
+        video = std::make_shared<FakeVideo>();
+        const SamplingPlan plan = build_sampling_plan(static_cast<double>(c.total_frames) / c.fps,
+                                                      c.fps, c.total_frames, 360);
+        WedgePools pools(360);
+        ASSERT_TRUE(scan(plan, pools));
+        EXPECT_EQ(video->grabs, c.grabs);
+        EXPECT_EQ(video->seeks.size(), c.seeks);
+        EXPECT_EQ(video->reads, plan.frames_needed);
+        EXPECT_EQ(pools.thumbnail_count(), 7200u);
+    }
+}
+
+// A failed or empty read is skipped, yet counted: the following frames are still reached
+// from the right position.
+TEST_F(FrameScanTest, FailedReadsContributeNothingAndCountersAdvance) {
+    video->failing_frames = {1, 40};
+    video->empty_frames = {2};
+    SamplingPlan plan = plan_reading({0, 1, 2, 3, 40, 41, 100});
+    plan.frame_to_wedges = {{0, {0}},  {1, {1}},  {2, {1}},  {3, {2}},
+                            {40, {3}}, {41, {4}}, {100, {4}}};
+    WedgePools pools(5);
+    ASSERT_TRUE(scan(plan, pools));
+    EXPECT_EQ(video->reads, plan.frames_needed);
+    EXPECT_EQ(video->grabs, 36);
+    EXPECT_EQ(video->seeks, Frames{100});
+    EXPECT_EQ(pools.thumbnail_count(), 4u);
+    EXPECT_TRUE(pools.is_empty(1));
+    EXPECT_TRUE(pools.is_empty(3));
+    EXPECT_FALSE(pools.is_empty(4));
+}
+
+// A file that claims more frames than it holds fails its last reads one by one; the scan
+// still attempts every planned frame and no other.
+TEST_F(FrameScanTest, FileShorterThanItClaimsIsReadToTheEndOfThePlan) {
+    video->decodable_frames = 60;
+    const SamplingPlan plan = build_sampling_plan(120 / 24.0, 24, 120, 360);
+    WedgePools pools(360);
+    ASSERT_TRUE(scan(plan, pools));
+    EXPECT_EQ(video->reads, plan.frames_needed);
+    EXPECT_EQ(pools.thumbnail_count(), 60u);
+    EXPECT_FALSE(pools.is_empty(0));
+    EXPECT_TRUE(pools.is_empty(359));
+}
+
+TEST_F(FrameScanTest, ThumbnailsAreShrunkToTheirSquareInRgbOrder) {
+    video->color_of = [](std::int64_t) { return RgbColor{200, 100, 50}; };
+    WedgePools pools(1);
+    ASSERT_TRUE(scan(plan_reading({0}), pools));
+    PixelArray buffer;
+    const PixelView pool = pools.pool(0, buffer);
+    ASSERT_EQ(pool.size(), 16u);
+    for (const Pixel& pixel : pool) {
+        EXPECT_EQ(pixel, (Pixel{200, 100, 50}));
+    }
+}
+
+TEST_F(FrameScanTest, StopsBeforeTheNextReadOnceCancelled) {
+    video->on_read = [this](std::int64_t frame) {
+        if (frame == 2) {
+            cancelled = true;
+        }
+    };
+    WedgePools pools(1);
+    EXPECT_FALSE(scan(plan_reading({0, 1, 2, 3, 4}), pools));
+    EXPECT_EQ(video->reads, (Frames{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace tondoreel::testing

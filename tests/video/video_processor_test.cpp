@@ -1,0 +1,330 @@
+#include "core/video/video_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "core/video/sampling_plan.h"
+#include "fake_frame_source.h"
+
+namespace tondoreel::testing {
+namespace {
+
+using Report = std::pair<int, int>;
+using Reports = std::vector<Report>;
+
+std::vector<int> currents(const Reports& reports, std::size_t from, std::size_t count) {
+    std::vector<int> values;
+    for (std::size_t i = from; i < from + count && i < reports.size(); ++i) {
+        values.push_back(reports[i].first);
+    }
+    return values;
+}
+
+// Runs extractions on a scripted video, recording progress reports and throttle pauses.
+class VideoProcessorTest : public ::testing::Test {
+protected:
+    void SetUp() override { attach(processor); }
+
+    void attach(VideoProcessor& p) {
+        p.set_frame_source_factory(fake_factory(video));
+        p.set_sleeper(
+            [this](std::chrono::duration<double> time) { sleeps.push_back(time.count()); });
+    }
+
+    std::vector<RgbColor> extract(int num_wedges = NUM_WEDGES) {
+        return processor.extract_colors("clip.mp4", ProfileType::MEDIAN, num_wedges, record);
+    }
+
+    // The colour each wedge should get when every frame is a flat colour of color_of.
+    std::vector<RgbColor> expected_colors(int num_wedges = NUM_WEDGES) const {
+        const auto total = static_cast<std::int64_t>(video->frame_count);
+        const SamplingPlan plan =
+            build_sampling_plan(video->frame_count / video->fps, video->fps, total, num_wedges);
+        std::vector<RgbColor> colors;
+        for (const auto& frames : plan.wedge_frame_map) {
+            colors.push_back(video->color_of(frames.front()));
+        }
+        return colors;
+    }
+
+    std::shared_ptr<FakeVideo> video = std::make_shared<FakeVideo>();
+    VideoProcessor processor{1.0};
+    std::vector<double> sleeps;
+    Reports reports;
+    std::function<void(int, int)> on_report;
+    ProgressCallback record = [this](int current, int total) {
+        reports.emplace_back(current, total);
+        if (on_report) {
+            on_report(current, total);
+        }
+    };
+};
+
+TEST_F(VideoProcessorTest, FlatFramesGiveTheirOwnColoursPerWedge) {
+    const std::vector<RgbColor> colors = extract();
+    ASSERT_EQ(colors.size(), 360u);
+    EXPECT_EQ(colors, expected_colors());
+    // 120 frames for 360 wedges: neighbouring wedges share a frame and so a colour.
+    EXPECT_EQ(colors[0], colors[1]);
+    EXPECT_EQ(video->reads.size(), 120u);
+    EXPECT_EQ(video->opens, 2);
+    EXPECT_EQ(video->open_sources, 0);
+}
+
+TEST_F(VideoProcessorTest, ProcessorIsReusableAndEachCallBuildsItsOwnPlan) {
+    EXPECT_EQ(extract(), expected_colors(360));
+    video->frame_count = 30;
+    EXPECT_EQ(extract(36), expected_colors(36));
+}
+
+TEST_F(VideoProcessorTest, ReportsTheFullScheduleOfATwoHourScan) {
+    video->frame_count = 172800;
+    ASSERT_EQ(extract().size(), 360u);
+    ASSERT_EQ(reports.size(), 505u);
+    EXPECT_TRUE(std::all_of(reports.begin(), reports.end(),
+                            [](const Report& r) { return r.second == 360; }));
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(currents(reports, 0, 5), (std::vector<int>{1, 3, 4, 6, 7}));
+    EXPECT_EQ(currents(reports, 141, 3), (std::vector<int>{213, 214, 216}));
+    EXPECT_EQ(currents(reports, 144, 6), (std::vector<int>{216, 216, 216, 217, 217, 218}));
+    EXPECT_EQ(currents(reports, 500, 5), (std::vector<int>{358, 358, 359, 359, 360}));
+    EXPECT_EQ(video->reads.size(), 7200u);
+}
+
+TEST_F(VideoProcessorTest, ReadingReportsFollowEveryFiftiethReadAttempt) {
+    video->failing_frames = {49};  // a failed read still counts as an attempt
+    extract();
+    ASSERT_EQ(reports.size(), 2u + 360u + 1u);
+    EXPECT_EQ(currents(reports, 0, 3), (std::vector<int>{90, 180, 216}));
+    EXPECT_EQ(reports.back(), Report(360, 360));
+}
+
+TEST_F(VideoProcessorTest, FewerThanFiftyReadsGiveNoReadingReport) {
+    video->frame_count = 30;
+    extract();
+    ASSERT_EQ(reports.size(), 361u);
+    EXPECT_EQ(reports.front(), Report(216, 360));
+}
+
+TEST_F(VideoProcessorTest, CaptureIsReleasedBeforeTheFirstWedgeIsReduced) {
+    int open_at_first_reduction = -1;
+    on_report = [&](int current, int) {
+        if (current >= 216 && open_at_first_reduction < 0) {
+            open_at_first_reduction = video->open_sources;
+        }
+    };
+    extract();
+    EXPECT_EQ(open_at_first_reduction, 0);
+}
+
+TEST_F(VideoProcessorTest, FailedReadsLeaveOnlyTheirWedgesBlack) {
+    video->failing_frames = {1};
+    video->empty_frames = {119};
+    std::vector<RgbColor> expected = expected_colors();
+    for (int wedge : {3, 4, 5, 357, 358, 359}) {
+        expected[static_cast<std::size_t>(wedge)] = {0, 0, 0};
+    }
+    EXPECT_EQ(extract(), expected);
+}
+
+TEST_F(VideoProcessorTest, VideoWithNoReadableFrameStillGivesEveryWedge) {
+    video->decodable_frames = 0;
+    EXPECT_EQ(extract(), std::vector<RgbColor>(360, RgbColor{0, 0, 0}));
+    EXPECT_EQ(video->reads.size(), 120u);
+    EXPECT_EQ(reports.back(), Report(360, 360));
+}
+
+// However many frames a file claims, the scan reads no more than the plan: 20 per wedge.
+TEST_F(VideoProcessorTest, ReadsAreBoundedByThePlanNotByTheClaimedLength) {
+    video->frame_count = 1e15;
+    video->decodable_frames = 1000;
+    EXPECT_EQ(extract().size(), 360u);
+    EXPECT_EQ(video->reads.size(), 7200u);
+    EXPECT_EQ(video->open_sources, 0);
+}
+
+TEST_F(VideoProcessorTest, CancelBeforeTheCallIsIgnored) {
+    processor.cancel();
+    EXPECT_EQ(extract(), expected_colors());
+}
+
+TEST_F(VideoProcessorTest, CancelBeforeTheFirstReadReadsNothing) {
+    video->on_open = [this] {
+        if (video->opens == 2) {
+            processor.cancel();
+        }
+    };
+    EXPECT_TRUE(extract().empty());
+    EXPECT_TRUE(video->reads.empty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(video->open_sources, 0);
+}
+
+TEST_F(VideoProcessorTest, CancelWhileReadingStopsBeforeTheNextRead) {
+    video->on_read = [this](std::int64_t frame) {
+        if (frame == 75) {
+            processor.cancel();
+        }
+    };
+    EXPECT_TRUE(extract().empty());
+    EXPECT_EQ(video->reads.size(), 76u);
+    EXPECT_EQ(reports, (Reports{{90, 360}}));
+    EXPECT_EQ(video->open_sources, 0);
+
+    // The next call clears the flag and runs to the end.
+    video->on_read = nullptr;
+    EXPECT_EQ(extract().size(), 360u);
+}
+
+TEST_F(VideoProcessorTest, CancelWhileReducingStopsBeforeTheNextWedge) {
+    on_report = [this](int current, int) {
+        if (current >= 216) {
+            processor.cancel();
+        }
+    };
+    EXPECT_TRUE(extract().empty());
+    // Reading reports 90 and 180, wedge 0's report, then nothing: no final report.
+    EXPECT_EQ(reports, (Reports{{90, 360}, {180, 360}, {216, 360}}));
+}
+
+TEST_F(VideoProcessorTest, CancelFromAnotherThreadIsSeenAtTheNextRead) {
+    std::promise<void> reached;
+    std::promise<void> cancelled;
+    video->on_read = [&](std::int64_t frame) {
+        if (frame == 5) {
+            reached.set_value();
+            cancelled.get_future().wait();
+        }
+    };
+    std::vector<RgbColor> result{RgbColor{1, 1, 1}};
+    std::thread worker([&] { result = extract(); });
+    reached.get_future().wait();
+    processor.cancel();
+    cancelled.set_value();
+    worker.join();
+    EXPECT_TRUE(result.empty());
+    EXPECT_EQ(video->reads.size(), 6u);
+    EXPECT_EQ(video->open_sources, 0);
+}
+
+struct Throttle {
+    double given;
+    double kept;
+    double read_sleep;  // seconds; 0 for none
+};
+
+class ThrottleTest : public VideoProcessorTest, public ::testing::WithParamInterface<Throttle> {};
+
+// Sleeps follow every read attempt and wedges 0, 10, 20, ...; each report comes after the
+// sleep of its step.
+TEST_P(ThrottleTest, SleepsAfterReadsAndEveryTenthWedge) {
+    VideoProcessor throttled(GetParam().given);
+    attach(throttled);
+    EXPECT_EQ(throttled.cpu_limit(), GetParam().kept);
+    std::vector<std::size_t> sleeps_at_report;
+    ProgressCallback callback = [&](int, int) { sleeps_at_report.push_back(sleeps.size()); };
+    EXPECT_EQ(throttled.extract_colors("clip.mp4", ProfileType::MODE, 360, callback).size(), 360u);
+
+    const double read_sleep = GetParam().read_sleep;
+    if (read_sleep == 0) {
+        EXPECT_TRUE(sleeps.empty());
+        return;
+    }
+    ASSERT_EQ(sleeps.size(), 120u + 36u);
+    for (std::size_t i = 0; i < sleeps.size(); ++i) {
+        EXPECT_NEAR(sleeps[i], i < 120 ? read_sleep : 5 * read_sleep, 1e-12) << "sleep " << i;
+    }
+    ASSERT_EQ(sleeps_at_report.size(), 2u + 361u);
+    EXPECT_EQ(sleeps_at_report[0], 50u);
+    EXPECT_EQ(sleeps_at_report[1], 100u);
+    EXPECT_EQ(sleeps_at_report[2], 121u);   // after wedge 0's sleep
+    EXPECT_EQ(sleeps_at_report[12], 122u);  // after wedge 10's sleep
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuLimits, ThrottleTest,
+                         ::testing::Values(Throttle{0.1, 0.25, 0.003}, Throttle{0.25, 0.25, 0.003},
+                                           Throttle{0.5, 0.5, 0.002}, Throttle{0.75, 0.75, 0.001},
+                                           Throttle{1.0, 1.0, 0}, Throttle{1.5, 1.0, 0}));
+
+TEST(VideoProcessorDefaults, ThrottleAtThreeQuartersWithSixteenPixelThumbnails) {
+    const VideoProcessor processor;
+    EXPECT_EQ(processor.cpu_limit(), 0.75);
+    EXPECT_EQ(processor.downsample_size(), 16);
+}
+
+TEST_F(VideoProcessorTest, UnusableVideoCannotBeOpened) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeVideo&)> script;
+    };
+    const std::vector<Case> cases = {
+        {"first opening fails", [](FakeVideo& v) { v.successful_opens = 0; }},
+        {"second opening fails", [](FakeVideo& v) { v.successful_opens = 1; }},
+        {"frame rate 0", [](FakeVideo& v) { v.fps = 0; }},
+        {"frame count 0", [](FakeVideo& v) { v.frame_count = 0; }},
+    };
+    for (const Case& c : cases) {
+        *video = FakeVideo{};
+        c.script(*video);
+        reports.clear();
+        try {
+            extract();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Could not open video file") << c.what;
+        }
+        EXPECT_TRUE(reports.empty()) << c.what;
+        EXPECT_TRUE(video->reads.empty()) << c.what;
+        EXPECT_EQ(video->open_sources, 0) << c.what;
+    }
+}
+
+TEST_F(VideoProcessorTest, OtherFailuresPassThroughWithTheirOwnMessage) {
+    struct Case {
+        const char* message;
+        std::function<void(FakeVideo&)> script;
+    };
+    const std::vector<Case> cases = {
+        {"Video reports a frame count that is not a number",
+         [](FakeVideo& v) { v.frame_count = std::numeric_limits<double>::quiet_NaN(); }},
+        {"Video reports a frame width that is not a number",
+         [](FakeVideo& v) { v.width = std::numeric_limits<double>::infinity(); }},
+        {"Video reports a frame rate too small for its frame count",
+         [](FakeVideo& v) {
+             v.fps = 1e-300;
+             v.frame_count = 1e12;
+         }},
+        {"decoder failed",
+         [](FakeVideo& v) {
+             v.on_read = [](std::int64_t frame) {
+                 if (frame == 60) {
+                     throw std::runtime_error("decoder failed");
+                 }
+             };
+         }},
+    };
+    for (const Case& c : cases) {
+        *video = FakeVideo{};
+        c.script(*video);
+        try {
+            extract();
+            ADD_FAILURE() << c.message << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(video->open_sources, 0) << c.message;
+    }
+}
+
+TEST_F(VideoProcessorTest, WedgeCountBelowOneIsRefused) {
+    EXPECT_THROW(extract(0), std::invalid_argument);
+    EXPECT_EQ(video->open_sources, 0);
+}
+
+}  // namespace
+}  // namespace tondoreel::testing
