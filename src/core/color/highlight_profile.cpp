@@ -82,11 +82,16 @@ RgbColor HighlightProfile::extract(PixelView pixels) const {
     const BrightnessOrder order(pixels);
     const double low = order.percentile(low_percentile);
     const double high = order.percentile(high_percentile);
+    // The band test depends on the channel sum alone, so it is decided once per sum.
+    std::array<bool, MAX_CHANNEL_SUM + 1> in_band{};
+    for (int sum = 0; sum <= MAX_CHANNEL_SUM; ++sum) {
+        const double brightness = brightness_of_sum(sum);
+        in_band[sum] = low <= brightness && brightness <= high && brightness < GLARE_BRIGHTNESS;
+    }
     double sum[3] = {0, 0, 0};
     std::size_t selected = 0;
     for (const Pixel& p : pixels) {
-        const double brightness = brightness_of_sum(channel_sum(p));
-        if (low <= brightness && brightness <= high && brightness < GLARE_BRIGHTNESS) {
+        if (in_band[channel_sum(p)]) {
             sum[0] += p[0];
             sum[1] += p[1];
             sum[2] += p[2];

@@ -1,7 +1,9 @@
 #include "core/color/mode_profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -11,9 +13,13 @@ namespace tondoreel {
 
 namespace {
 
-// Counting into a dense table beats sorting the keys as long as the table stays small
-// (5 bits per channel give 32768 bins); finer binning falls back to sorting.
+// Counting into a dense table beats sorting the keys as long as the table stays small: 5 bits
+// per channel give 32768 bins, whose 16-bit counts fit on the stack (a heap table of that size
+// would be handed back to the system and fetched again on every call). Finer binning, or a pool
+// too large for 16-bit counts, falls back to sorting.
 constexpr int MAX_TABLE_BITS = 15;
+using TableCount = std::uint16_t;
+constexpr std::size_t MAX_TABLE_PIXELS = std::numeric_limits<TableCount>::max();
 
 // Bins are numbered by their channels' kept bits, R highest, so that bin order equals the order
 // of the packed keys R * 65536 + G * 256 + B, which decides ties.
@@ -35,11 +41,19 @@ struct Binning {
 
 // The commonest bin, the lowest one among equally common bins.
 std::uint32_t commonest_by_table(PixelView pixels, const Binning& binning) {
-    std::vector<std::uint32_t> counts(std::size_t(1) << (3 * binning.bits), 0);
+    std::array<TableCount, std::size_t(1) << MAX_TABLE_BITS> counts{};
+    // The leader is kept while counting, which spares a scan of the whole table.
+    std::uint32_t best = 0;
+    TableCount best_count = 0;
     for (const Pixel& p : pixels) {
-        ++counts[binning.bin(p)];
+        const std::uint32_t bin = binning.bin(p);
+        const TableCount count = ++counts[bin];
+        if (count > best_count || (count == best_count && bin < best)) {
+            best = bin;
+            best_count = count;
+        }
     }
-    return std::uint32_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    return best;
 }
 
 std::uint32_t commonest_by_sorting(PixelView pixels, const Binning& binning) {
@@ -80,9 +94,10 @@ RgbColor ModeProfile::extract(PixelView pixels) const {
         pixels = filtered;
     }
     const Binning binning{quantization_bits, 8 - quantization_bits};
-    const std::uint32_t winner = 3 * quantization_bits <= MAX_TABLE_BITS
-                                     ? commonest_by_table(pixels, binning)
-                                     : commonest_by_sorting(pixels, binning);
+    const bool small_table =
+        3 * quantization_bits <= MAX_TABLE_BITS && pixels.size() <= MAX_TABLE_PIXELS;
+    const std::uint32_t winner =
+        small_table ? commonest_by_table(pixels, binning) : commonest_by_sorting(pixels, binning);
     return binning.lower_end(winner);
 }
 

@@ -12,16 +12,16 @@ int channel_sum(const Pixel& p) {
 
 template <typename Keep>
 PixelArray keep_or_all(PixelView pixels, Keep keep) {
-    PixelArray kept;
-    kept.reserve(pixels.size());
+    PixelArray kept(pixels.size());
+    std::size_t count = 0;
     for (const Pixel& p : pixels) {
-        if (keep(channel_sum(p))) {
-            kept.push_back(p);
-        }
+        kept[count] = p;
+        count += keep(channel_sum(p)) ? 1 : 0;  // branch-free: the test is unpredictable
     }
-    if (kept.size() < MIN_FILTERED_PIXELS) {
+    if (count < MIN_FILTERED_PIXELS) {
         return PixelArray(pixels.begin(), pixels.end());
     }
+    kept.resize(count);
     return kept;
 }
 

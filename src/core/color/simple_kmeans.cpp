@@ -18,14 +18,22 @@ template <typename Real, typename CentroidRows>
 void assign(PixelView pixels, const CentroidRows& centroids, std::vector<int>& labels) {
     for (std::size_t row = 0; row < pixels.size(); ++row) {
         const Pixel& p = pixels[row];
+        Real best_squared = 0;
         Real best_distance = 0;
         int best = 0;
         for (std::size_t i = 0; i < centroids.size(); ++i) {
             const Real dr = static_cast<Real>(p[0]) - static_cast<Real>(centroids[i][0]);
             const Real dg = static_cast<Real>(p[1]) - static_cast<Real>(centroids[i][1]);
             const Real db = static_cast<Real>(p[2]) - static_cast<Real>(centroids[i][2]);
-            const Real distance = std::sqrt(dr * dr + dg * dg + db * db);
+            const Real squared = dr * dr + dg * dg + db * db;
+            // The root never decreases as the square grows, so a larger square cannot win and
+            // needs no root; a smaller one may still round to an equal root, which is a tie.
+            if (i > 0 && !(squared < best_squared)) {
+                continue;
+            }
+            const Real distance = std::sqrt(squared);
             if (i == 0 || distance < best_distance) {
+                best_squared = squared;
                 best_distance = distance;
                 best = static_cast<int>(i);
             }
