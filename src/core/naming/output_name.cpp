@@ -1,16 +1,35 @@
 #include "core/naming/output_name.h"
 
-#include <stdexcept>
+#include "core/naming/path_rules.h"
+#include "core/naming/path_text.h"
 
 namespace tondoreel {
 
-std::string output_file_name(const std::filesystem::path&, ProfileType) {
-    throw std::logic_error("Naming not built yet");
+namespace {
+
+// The video's path without trailing separators, so that its last component is its name.
+std::filesystem::path without_trailing_separators(std::filesystem::path path) {
+    while (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();
+    }
+    return path;
 }
 
-std::filesystem::path output_path_for(const std::filesystem::path&, ProfileType,
-                                      const std::optional<std::filesystem::path>&) {
-    throw std::logic_error("Naming not built yet");
+}  // namespace
+
+std::string output_file_name(const std::filesystem::path& video_path, ProfileType profile_type) {
+    const std::string text = path_text(video_path);
+    const std::string_view name = last_component(text, PathRules::native());
+    const std::string_view stem = name.substr(0, name.size() - last_extension(name).size());
+    return std::string(stem) + "_palette_" + ascii_lower(display_name(profile_type)) + ".png";
+}
+
+std::filesystem::path output_path_for(const std::filesystem::path& video_path,
+                                      ProfileType profile_type,
+                                      const std::optional<std::filesystem::path>& output_folder) {
+    const std::filesystem::path folder =
+        output_folder ? *output_folder : without_trailing_separators(video_path).parent_path();
+    return folder / path_from_text(output_file_name(video_path, profile_type));
 }
 
 }  // namespace tondoreel

@@ -1,17 +1,63 @@
 #include "core/render/palette_renderer.h"
 
 #include <stdexcept>
+#include <system_error>
+
+#include "core/render/atomic_file.h"
+#include "core/render/png_writer.h"
+#include "core/render/sector_filler.h"
 
 namespace tondoreel {
 
-PaletteRenderer::PaletteRenderer(int resolution) : _resolution(resolution) {}
+namespace {
 
-PaletteImage PaletteRenderer::render(std::span<const RgbColor>, bool) const {
-    throw std::logic_error("Renderer not built yet");
+// Keeps pixel offsets far inside the exact integer range of the sector filler.
+constexpr int MAX_RESOLUTION = 1 << 20;
+
+void check_saveable(const PaletteImage& img) {
+    if (img.size <= 0 || (img.channels != 3 && img.channels != 4) ||
+        img.pixels.size() != static_cast<std::size_t>(img.size) * img.size * img.channels) {
+        throw std::invalid_argument("Not a palette image");
+    }
 }
 
-void PaletteRenderer::save(const PaletteImage&, const std::filesystem::path&) const {
-    throw std::logic_error("Renderer not built yet");
+}  // namespace
+
+PaletteRenderer::PaletteRenderer(int resolution) : _resolution(resolution) {}
+
+PaletteImage PaletteRenderer::render(std::span<const RgbColor> colors, bool transparent_bg) const {
+    if (colors.empty()) {
+        throw std::invalid_argument("At least one colour is needed to paint a palette");
+    }
+    if (_resolution <= 0 || _resolution > MAX_RESOLUTION) {
+        throw std::invalid_argument("Palette resolution out of range: " +
+                                    std::to_string(_resolution));
+    }
+    PaletteImage img;
+    img.size = _resolution;
+    img.channels = transparent_bg ? 4 : 3;
+    // Zero bytes are the background in both modes: black, or transparent black.
+    img.pixels.assign(static_cast<std::size_t>(img.size) * img.size * img.channels, 0);
+    fill_wedges({img.pixels.data(), img.size, img.channels}, colors);
+    return img;
+}
+
+void PaletteRenderer::save(const PaletteImage& img,
+                           const std::filesystem::path& output_path) const {
+    save(img, output_path, {});
+}
+
+void PaletteRenderer::save(const PaletteImage& img, const std::filesystem::path& output_path,
+                           const std::function<bool()>& should_cancel) const {
+    check_saveable(img);
+    AtomicFile file(output_path);
+    try {
+        write_png(file.fd(), {img.pixels.data(), img.size, img.size, img.channels},
+                  PngOptions::smallest_for(img.size, img.channels), should_cancel);
+    } catch (const std::system_error& e) {
+        throw std::system_error(e.code(), output_path.string());
+    }
+    file.commit();
 }
 
 }  // namespace tondoreel

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "core/color/rgb_color.h"
+#include "core/render/save_cancelled.h"
 
 namespace tondoreel {
 
@@ -29,6 +31,13 @@ public:
 
     // Replaces `output_path` atomically; throws std::runtime_error with the system's message.
     void save(const PaletteImage& img, const std::filesystem::path& output_path) const;
+
+    // The same, asking `should_cancel` now and then while the file is written; a true answer
+    // stops the save with SaveCancelled, leaving no file behind and any earlier one intact.
+    // Failures of the system (a missing folder, a full disc) throw std::system_error whose
+    // message reads "<output_path>: <system text>".
+    void save(const PaletteImage& img, const std::filesystem::path& output_path,
+              const std::function<bool()>& should_cancel) const;
 
 private:
     int _resolution;

@@ -1,0 +1,79 @@
+#include "png_file.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace tondoreel::testing {
+
+namespace {
+
+std::uint32_t big_endian(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+void read_chunks(const std::vector<std::uint8_t>& bytes, PngFile& png) {
+    static const std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    ASSERT_GE(bytes.size(), 8u);
+    ASSERT_TRUE(std::equal(signature, signature + 8, bytes.begin())) << "no PNG signature";
+    std::size_t pos = 8;
+    while (pos + 12 <= bytes.size()) {
+        const std::uint32_t length = big_endian(&bytes[pos]);
+        const std::string type(bytes.begin() + static_cast<long>(pos) + 4,
+                               bytes.begin() + static_cast<long>(pos) + 8);
+        ASSERT_LE(pos + 12 + length, bytes.size()) << "chunk " << type << " runs past the end";
+        if (type == "IHDR") {
+            ASSERT_EQ(length, 13u);
+            const std::uint8_t* data = &bytes[pos + 8];
+            png.width = big_endian(data);
+            png.height = big_endian(data + 4);
+            png.bit_depth = data[8];
+            png.color_type = data[9];
+            png.interlace = data[12];
+        }
+        png.chunk_types.push_back(type);
+        pos += 12 + length;
+    }
+    EXPECT_EQ(pos, bytes.size()) << "bytes after the last chunk";
+}
+
+void decode_pixels(const std::filesystem::path& path, PngFile& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    image.format = png.color_type == PNG_COLOR_TYPE_RGB_ALPHA ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png.pixels.resize(PNG_IMAGE_SIZE(image));
+    const int ok = png_image_finish_read(&image, nullptr, png.pixels.data(), 0, nullptr);
+    const std::string message = image.message;
+    png_image_free(&image);
+    ASSERT_NE(ok, 0) << message;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+PngFile read_png_file(const std::filesystem::path& path) {
+    PngFile png;
+    read_chunks(read_bytes(path), png);
+    decode_pixels(path, png);
+    return png;
+}
+
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace tondoreel::testing

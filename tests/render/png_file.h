@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tondoreel::testing {
+
+// What a PNG file holds, read back independently of the writer under test.
+struct PngFile {
+    std::vector<std::string> chunk_types;  // in file order
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bit_depth = 0;
+    int color_type = 0;
+    int interlace = 0;
+    std::vector<std::uint8_t> pixels;  // decoded by libpng, 3 or 4 bytes per pixel as stored
+};
+
+// Reads the chunk list and header from the bytes and the pixels through libpng.
+// Fails the current test (and returns what it has) when the file is not a readable PNG.
+PngFile read_png_file(const std::filesystem::path& path);
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+
+// Names of the entries of a folder, sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
+}  // namespace tondoreel::testing

@@ -1,0 +1,94 @@
+#include "core/naming/video_extensions.h"
+
+#include <gtest/gtest.h>
+
+#include "test_video.h"
+
+namespace tondoreel {
+namespace {
+
+const PathRules POSIX{false, false};
+const PathRules WINDOWS{true, true};
+
+struct ExtensionCase {
+    const char* path;
+    bool supported;
+};
+
+class ExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(ExtensionTest, LastExtensionInAnyCaseAmongTheEight) {
+    const ExtensionCase& c = GetParam();
+    EXPECT_EQ(has_supported_extension(std::filesystem::path(c.path)), c.supported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ExtensionTest,
+    ::testing::Values(ExtensionCase{"clip.MOV", true}, ExtensionCase{"a.mp4", true},
+                      ExtensionCase{"a.avi", true}, ExtensionCase{"a.mkv", true},
+                      ExtensionCase{"a.mov", true}, ExtensionCase{"a.wmv", true},
+                      ExtensionCase{"a.flv", true}, ExtensionCase{"a.WebM", true},
+                      ExtensionCase{"a.M4V", true}, ExtensionCase{"/videos/x y/My.Clip.Mp4", true},
+                      ExtensionCase{".hidden.mkv", true}, ExtensionCase{"Trip.mov/", true},
+                      ExtensionCase{"archive.mp4.zip", false}, ExtensionCase{".mp4", false},
+                      ExtensionCase{"/videos/.mp4", false}, ExtensionCase{"movie.mp4.", false},
+                      ExtensionCase{"movie", false}, ExtensionCase{"/videos.mp4/movie", false},
+                      ExtensionCase{"movie.mp4 ", false}, ExtensionCase{"movie.mpeg", false},
+                      ExtensionCase{"movie.mp", false}, ExtensionCase{"mp4", false},
+                      ExtensionCase{"", false}, ExtensionCase{"/", false}));
+
+TEST(ExtensionTest, BackslashSeparatesOnlyUnderWindowsRules) {
+    EXPECT_TRUE(has_supported_extension("C:\\Videos\\clip.MOV", WINDOWS));
+    EXPECT_TRUE(has_supported_extension("C:\\Videos\\Trip.mov\\", WINDOWS));
+    EXPECT_FALSE(has_supported_extension("C:\\Videos\\Trip.mov\\", POSIX));
+    EXPECT_FALSE(has_supported_extension("C:\\Videos.mp4\\clip", WINDOWS));
+}
+
+struct SamePathCase {
+    const char* a;
+    const char* b;
+    bool same_posix;
+    bool same_windows;
+};
+
+class SamePathTest : public ::testing::TestWithParam<SamePathCase> {};
+
+TEST_P(SamePathTest, ComponentsAfterLexicalNormalisation) {
+    const SamePathCase& c = GetParam();
+    EXPECT_EQ(same_path(c.a, c.b, POSIX), c.same_posix) << "POSIX rules";
+    EXPECT_EQ(same_path(c.b, c.a, POSIX), c.same_posix) << "POSIX rules, swapped";
+    EXPECT_EQ(same_path(c.a, c.b, WINDOWS), c.same_windows) << "Windows rules";
+    EXPECT_EQ(same_path(c.b, c.a, WINDOWS), c.same_windows) << "Windows rules, swapped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SamePathTest,
+    ::testing::Values(
+        SamePathCase{"/a/b/c.mp4", "/a/b/c.mp4", true, true},
+        SamePathCase{"/a//b/./c.mp4", "/a/b/c.mp4", true, true},
+        SamePathCase{"/a/b/", "/a/b", true, true}, SamePathCase{"./a.mp4", "a.mp4", true, true},
+        SamePathCase{"/a/b/../b/c.mp4", "/a/b/c.mp4", false, false},
+        SamePathCase{"a/b.mp4", "/a/b.mp4", false, false},
+        SamePathCase{"/a/b.mp4", "/a/b.mp4/x", false, false},
+        SamePathCase{"/A/B.mp4", "/a/b.mp4", false, true},
+        SamePathCase{"C:/Videos/A.mp4", "c:/videos/a.MP4", false, true},
+        SamePathCase{"C:\\Videos\\A.mp4", "C:/Videos/A.mp4", false, true},
+        SamePathCase{"C:Videos/a.mp4", "C:/Videos/a.mp4", false, false},
+        SamePathCase{"\\\\server\\share\\a.mp4", "\\server\\share\\a.mp4", false, false},
+        SamePathCase{"//a/b", "/a/b", true, false}, SamePathCase{"", ".", true, true}));
+
+TEST(SamePathTest, NativePathsOnThisSystem) {
+    EXPECT_TRUE(same_path(std::filesystem::path("/v//clips/./a.mp4"),
+                          std::filesystem::path("/v/clips/a.mp4")));
+    EXPECT_FALSE(same_path(std::filesystem::path("/v/A.mp4"), std::filesystem::path("/v/a.mp4")));
+}
+
+TEST(SamePathTest, SymbolicLinksAreNotFollowed) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+    EXPECT_FALSE(same_path(dir / "real" / "a.mp4", dir / "link" / "a.mp4"));
+}
+
+}  // namespace
+}  // namespace tondoreel
