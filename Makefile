@@ -31,6 +31,13 @@ bench: deps
 	cmake --build $(RELEASE) -j $(JOBS)
 	scripts/bench.sh $(RELEASE)
 
+# Every fuzz target for FUZZ_SECONDS each (clang, ASan + UBSan).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CXX=clang++ cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONDOREEL_FUZZ=ON -DTONDOREEL_TESTS=OFF
+	cmake --build build/fuzz -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//' | tr '\n' ' ')
+	scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
 install: deps
 	cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j $(JOBS)
