@@ -64,32 +64,35 @@ int wedge_at(const std::vector<std::uint8_t>& pixels, int size, int channels, in
     return (p[0] | (p[1] << 8)) - 1;
 }
 
-class FastFillerTest : public ::testing::TestWithParam<std::tuple<int, std::size_t, int>> {};
+const std::size_t WEDGE_COUNTS[] = {1, 2, 3, 4, 7, 360, 3600};
+
+class FastFillerTest : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(FastFillerTest, PaintsExactlyThePixelsOfThePerPixelRule) {
-    const auto [size, wedges, channels] = GetParam();
-    const std::vector<std::uint8_t> fast = fast_fill(size, channels, wedges);
-    const std::vector<std::uint8_t> reference = reference_fill(size, channels, wedges);
-    ASSERT_EQ(fast.size(), reference.size());
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            ASSERT_EQ(wedge_at(fast, size, channels, x, y),
-                      wedge_at(reference, size, channels, x, y))
-                << "pixel (" << x << ", " << y << ")";
+    const auto [size, channels] = GetParam();
+    for (const std::size_t wedges : WEDGE_COUNTS) {
+        if (size > 200 && wedges > 360) {
+            continue;  // the per-pixel reference would take minutes under the sanitizers
         }
+        SCOPED_TRACE(::testing::Message() << wedges << " wedges");
+        const std::vector<std::uint8_t> fast = fast_fill(size, channels, wedges);
+        const std::vector<std::uint8_t> reference = reference_fill(size, channels, wedges);
+        ASSERT_EQ(fast.size(), reference.size());
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                ASSERT_EQ(wedge_at(fast, size, channels, x, y),
+                          wedge_at(reference, size, channels, x, y))
+                    << "pixel (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(fast, reference);  // alpha included
     }
-    EXPECT_EQ(fast, reference);  // alpha included
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndOddSizes, FastFillerTest,
                          ::testing::Combine(::testing::Values(4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 31,
-                                                              64, 101),
-                                            ::testing::Values(1u, 2u, 3u, 4u, 7u, 360u, 3600u),
+                                                              64, 101, 400, 401),
                                             ::testing::Values(3, 4)));
-
-INSTANTIATE_TEST_SUITE_P(LargerDiscs, FastFillerTest,
-                         ::testing::Combine(::testing::Values(400, 401),
-                                            ::testing::Values(2u, 7u, 360u), ::testing::Values(3)));
 
 // Away from the boundary rays (by more than a hundredth of a pixel), every disc pixel must carry
 // the wedge that floating-point trigonometry puts it in: wedge 0 from 6 o'clock, the following
