@@ -1,0 +1,185 @@
+#include "cli_options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include "batch/path_text.h"
+
+namespace tondoreel {
+
+namespace {
+
+struct Options {
+    QCommandLineOption profile{{"p", "profile"},
+                               "Colour profile: Average, Mode, Vibrant, Dominant, Median, "
+                               "Highlight or Weighted, in any letter case (default: Vibrant).",
+                               "NAME",
+                               "Vibrant"};
+    QCommandLineOption resolution{
+        {"r", "resolution"},
+        QStringLiteral("Side of the palette image in pixels, %1 to %2 (default: 4000).")
+            .arg(MIN_RESOLUTION)
+            .arg(MAX_RESOLUTION),
+        "N",
+        "4000"};
+    QCommandLineOption output_dir{{"o", "output-dir"},
+                                  "Existing folder for the palettes (default: beside each video).",
+                                  "DIR"};
+    QCommandLineOption transparent{{"t", "transparent"},
+                                   "Transparent background instead of black."};
+    QCommandLineOption cpu{"cpu",
+                           QStringLiteral("CPU usage limit in percent, %1 to %2 (default: 100).")
+                               .arg(MIN_CPU_PERCENT)
+                               .arg(MAX_CPU_PERCENT),
+                           "PERCENT", "100"};
+    QCommandLineOption wedges{"wedges",
+                              QStringLiteral("Number of wedges, %1 to %2 (default: %3).")
+                                  .arg(MIN_WEDGES)
+                                  .arg(MAX_WEDGES)
+                                  .arg(NUM_WEDGES),
+                              "N", QString::number(NUM_WEDGES)};
+    QCommandLineOption json{"json",
+                            "Print one JSON object per video on standard output: video, profile, "
+                            "output and colors, or video and error."};
+    QCommandLineOption colors_only{"colors-only",
+                                   "Only compute the colours and print them as JSON; write no "
+                                   "image (implies --json)."};
+    QCommandLineOption quiet{{"q", "quiet"},
+                             "No progress and no result lines; failures are still reported."};
+};
+
+void describe(QCommandLineParser& parser, const Options& o) {
+    parser.setApplicationDescription(
+        "Turns videos into circular colour-timeline palettes (PNG images).\n"
+        "A folder stands for the supported videos directly inside it, by name.\n"
+        "Exit status: 0 all done, 1 some file failed, 2 bad usage, 130 interrupted.");
+    parser.addOptions({o.profile, o.resolution, o.output_dir, o.transparent, o.cpu, o.wedges,
+                       o.json, o.colors_only, o.quiet});
+    parser.addPositionalArgument("VIDEO_OR_FOLDER",
+                                 "Video files, and folders whose videos are processed.",
+                                 "VIDEO_OR_FOLDER...");
+}
+
+// A whole number in [low, high] written with decimal digits only.
+std::optional<int> whole_number_in(const QString& text, int low, int high) {
+    static const QRegularExpression DIGITS(QStringLiteral("^[0-9]{1,9}$"));
+    if (!DIGITS.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const int value = text.toInt();
+    if (value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString range_error(const QString& what, int low, int high, const QString& given) {
+    return QStringLiteral("%1 must be a whole number from %2 to %3, not '%4'")
+        .arg(what)
+        .arg(low)
+        .arg(high)
+        .arg(given);
+}
+
+QString profile_error(const QString& given) {
+    QStringList names;
+    for (const std::string& name : get_all_profile_names()) {
+        names << QString::fromStdString(name);
+    }
+    return QStringLiteral("Unknown profile '%1'; choose one of: %2").arg(given, names.join(", "));
+}
+
+// Fills `options` from the parsed values; returns the first problem found, if any.
+QString read_values(const QCommandLineParser& parser, const Options& o, CliOptions& options) {
+    const QString profile_text = parser.value(o.profile);
+    const auto profile = profile_from_any_case(profile_text);
+    if (!profile) {
+        return profile_error(profile_text);
+    }
+    options.profile = *profile;
+
+    const QString resolution_text = parser.value(o.resolution);
+    const auto resolution = whole_number_in(resolution_text, MIN_RESOLUTION, MAX_RESOLUTION);
+    if (!resolution) {
+        return range_error("Resolution", MIN_RESOLUTION, MAX_RESOLUTION, resolution_text);
+    }
+    options.resolution = *resolution;
+
+    const QString cpu_text = parser.value(o.cpu);
+    const auto cpu = whole_number_in(cpu_text, MIN_CPU_PERCENT, MAX_CPU_PERCENT);
+    if (!cpu) {
+        return range_error("CPU limit", MIN_CPU_PERCENT, MAX_CPU_PERCENT, cpu_text);
+    }
+    options.cpu_percent = *cpu;
+
+    const QString wedges_text = parser.value(o.wedges);
+    const auto wedges = whole_number_in(wedges_text, MIN_WEDGES, MAX_WEDGES);
+    if (!wedges) {
+        return range_error("Wedge count", MIN_WEDGES, MAX_WEDGES, wedges_text);
+    }
+    options.wedges = *wedges;
+
+    if (parser.isSet(o.output_dir)) {
+        const QString dir_text = parser.value(o.output_dir);
+        const std::filesystem::path dir = path_from_text(dir_text);
+        std::error_code ignored;
+        if (dir_text.isEmpty() || !std::filesystem::exists(dir, ignored)) {
+            return QStringLiteral("Output folder does not exist: '%1'").arg(dir_text);
+        }
+        if (!std::filesystem::is_directory(dir, ignored)) {
+            return QStringLiteral("Output folder is not a folder: '%1'").arg(dir_text);
+        }
+        options.output_dir = dir;
+    }
+
+    options.transparent = parser.isSet(o.transparent);
+    options.colors_only = parser.isSet(o.colors_only);
+    options.json = parser.isSet(o.json) || options.colors_only;
+    options.quiet = parser.isSet(o.quiet);
+    options.inputs = parser.positionalArguments();
+    if (options.inputs.isEmpty()) {
+        return QStringLiteral("No video or folder given");
+    }
+    return {};
+}
+
+}  // namespace
+
+CliParseOutcome parse_cli_options(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const Options o;
+    describe(parser, o);
+    const QCommandLineOption help_option = parser.addHelpOption();
+    const QCommandLineOption version_option = parser.addVersionOption();
+
+    CliParseOutcome outcome;
+    outcome.help = parser.helpText();
+    if (!parser.parse(arguments)) {
+        outcome.kind = CliParseOutcome::USAGE_ERROR;
+        outcome.error = parser.errorText();
+        return outcome;
+    }
+    if (parser.isSet(help_option)) {
+        outcome.kind = CliParseOutcome::HELP;
+        return outcome;
+    }
+    if (parser.isSet(version_option)) {
+        outcome.kind = CliParseOutcome::VERSION;
+        return outcome;
+    }
+    outcome.error = read_values(parser, o, outcome.options);
+    outcome.kind = outcome.error.isEmpty() ? CliParseOutcome::RUN : CliParseOutcome::USAGE_ERROR;
+    return outcome;
+}
+
+std::optional<ProfileType> profile_from_any_case(const QString& name) {
+    for (const std::string& candidate : get_all_profile_names()) {
+        if (name.compare(QString::fromStdString(candidate), Qt::CaseInsensitive) == 0) {
+            return profile_type_from_name(candidate);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tondoreel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+
+#include "core/color/color_profile.h"
+#include "core/video/video_processor.h"
+
+namespace tondoreel {
+
+// Everything the command line asks for, checked and in the program's own units.
+struct CliOptions {
+    ProfileType profile = ProfileType::VIBRANT;
+    int resolution = 4000;
+    std::optional<std::filesystem::path> output_dir;
+    bool transparent = false;
+    int cpu_percent = 100;
+    int wedges = NUM_WEDGES;
+    bool json = false;
+    bool colors_only = false;  // implies json
+    bool quiet = false;
+    QStringList inputs;  // videos and folders, as given
+};
+
+// What the parser made of an argument vector.
+struct CliParseOutcome {
+    enum Kind { RUN, HELP, VERSION, USAGE_ERROR };
+    Kind kind = RUN;
+    CliOptions options;  // for RUN
+    QString error;       // for USAGE_ERROR: one line saying what is wrong
+    QString help;        // the full help text, for HELP and USAGE_ERROR
+};
+
+inline constexpr int MIN_RESOLUTION = 16;
+inline constexpr int MAX_RESOLUTION = 16384;
+inline constexpr int MIN_CPU_PERCENT = 25;
+inline constexpr int MAX_CPU_PERCENT = 100;
+inline constexpr int MIN_WEDGES = 1;
+inline constexpr int MAX_WEDGES = 3600;
+
+// Parses `arguments` (program name first). Needs a QCoreApplication for the program's name
+// and version in the help text. Checks that the output folder exists.
+CliParseOutcome parse_cli_options(const QStringList& arguments);
+
+// The profile whose display name matches `name` in any letter case.
+std::optional<ProfileType> profile_from_any_case(const QString& name);
+
+}  // namespace tondoreel

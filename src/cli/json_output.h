@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "batch/processing_worker.h"
+#include "core/color/color_profile.h"
+
+namespace tondoreel {
+
+// One line of machine-readable output per video, UTF-8, ending with a newline. Keys come in
+// reading order: video, profile, output (null when no image was written), colors as
+// [r, g, b] lists.
+QByteArray json_result_line(const QString& video, ProfileType profile,
+                            const std::optional<QString>& output, const WedgeColors& colors);
+
+// {"video": ..., "error": ...} for a video that failed.
+QByteArray json_error_line(const QString& video, const QString& message);
+
+// `text` as a quoted JSON string.
+QByteArray json_string(const QString& text);
+
+}  // namespace tondoreel

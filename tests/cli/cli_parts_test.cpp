@@ -1,0 +1,292 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <fstream>
+
+#include "batch/path_text.h"
+#include "cli_options.h"
+#include "input_files.h"
+#include "json_output.h"
+#include "progress_display.h"
+#include "test_video.h"
+
+namespace tondoreel::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const fs::path& path) {
+    std::ofstream(path) << "x";
+}
+
+QStringList command(const QStringList& arguments) {
+    return QStringList{"tondoreel"} + arguments;
+}
+
+}  // namespace
+
+class CliPartsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void accepted_arguments_data();
+    void accepted_arguments();
+    void usage_errors_data();
+    void usage_errors();
+    void help_and_version_stop_before_running();
+
+    void folders_yield_their_videos_by_name();
+    void arguments_keep_their_order_and_problems_are_named();
+
+    void json_strings_escape_what_json_requires();
+    void json_lines_have_the_documented_shape();
+
+    void progress_bar_on_a_terminal();
+    void plain_lines_elsewhere_and_silence_when_quiet();
+
+private:
+    std::unique_ptr<TempDir> _dir;
+    QString _dir_text;
+};
+
+void CliPartsTest::init() {
+    _dir = std::make_unique<TempDir>();
+    _dir_text = path_to_text(_dir->path());
+    touch(_dir->path() / "plain_file");
+}
+
+void CliPartsTest::cleanup() {
+    _dir.reset();
+}
+
+void CliPartsTest::accepted_arguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("cpu");
+    QTest::addColumn<int>("wedges");
+    QTest::addColumn<QString>("flags");  // j json, c colours only, t transparent, q quiet, o dir
+    QTest::addColumn<QStringList>("inputs");
+
+    const int vibrant = int(ProfileType::VIBRANT);
+    QTest::newRow("defaults") << QStringList{"a.mp4"} << vibrant << 4000 << 100 << 360 << ""
+                              << QStringList{"a.mp4"};
+    QTest::newRow("profile in lower case")
+        << QStringList{"-p", "median", "a.mp4"} << int(ProfileType::MEDIAN) << 4000 << 100 << 360
+        << "" << QStringList{"a.mp4"};
+    QTest::newRow("profile in mixed case, long form")
+        << QStringList{"--profile=HiGhLiGhT", "a.mp4"} << int(ProfileType::HIGHLIGHT) << 4000 << 100
+        << 360 << "" << QStringList{"a.mp4"};
+    QTest::newRow("lowest numbers") << QStringList{"-r", "16", "--cpu", "25", "--wedges", "1", "x"}
+                                    << vibrant << 16 << 25 << 1 << "" << QStringList{"x"};
+    QTest::newRow("highest numbers")
+        << QStringList{"-r", "16384", "--cpu", "100", "--wedges", "3600", "x"} << vibrant << 16384
+        << 100 << 3600 << "" << QStringList{"x"};
+    QTest::newRow("switches") << QStringList{"-t", "-q", "--json", "x", "y"} << vibrant << 4000
+                              << 100 << 360 << "jtq" << QStringList{"x", "y"};
+    QTest::newRow("colours only implies json") << QStringList{"--colors-only", "x"} << vibrant
+                                               << 4000 << 100 << 360 << "jc" << QStringList{"x"};
+    QTest::newRow("existing output folder") << QStringList{"-o", "%DIR%", "x"} << vibrant << 4000
+                                            << 100 << 360 << "o" << QStringList{"x"};
+    QTest::newRow("names after -- may start with a dash")
+        << QStringList{"-r", "64", "--", "-odd name.mp4"} << vibrant << 64 << 100 << 360 << ""
+        << QStringList{"-odd name.mp4"};
+}
+
+void CliPartsTest::accepted_arguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, profile);
+    QFETCH(int, resolution);
+    QFETCH(int, cpu);
+    QFETCH(int, wedges);
+    QFETCH(QString, flags);
+    QFETCH(QStringList, inputs);
+    arguments.replaceInStrings("%DIR%", _dir_text);
+
+    const CliParseOutcome outcome = parse_cli_options(command(arguments));
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.kind, CliParseOutcome::RUN);
+    const CliOptions& o = outcome.options;
+    QCOMPARE(int(o.profile), profile);
+    QCOMPARE(o.resolution, resolution);
+    QCOMPARE(o.cpu_percent, cpu);
+    QCOMPARE(o.wedges, wedges);
+    QCOMPARE(o.json, flags.contains('j'));
+    QCOMPARE(o.colors_only, flags.contains('c'));
+    QCOMPARE(o.transparent, flags.contains('t'));
+    QCOMPARE(o.quiet, flags.contains('q'));
+    QCOMPARE(o.output_dir.has_value(), flags.contains('o'));
+    if (o.output_dir) {
+        QCOMPARE(*o.output_dir, _dir->path());
+    }
+    QCOMPARE(o.inputs, inputs);
+}
+
+void CliPartsTest::usage_errors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown profile")
+        << QStringList{"-p", "Sepia", "x"}
+        << "Unknown profile 'Sepia'; choose one of: Average, Mode, Vibrant, Dominant, Median, "
+           "Highlight, Weighted";
+    const QString resolution = "Resolution must be a whole number from 16 to 16384, not '%1'";
+    for (const char* bad : {"15", "16385", "4000.0", "-5", "abc", "", "+64", "99999999999"}) {
+        QTest::addRow("resolution '%s'", bad)
+            << QStringList{"-r", bad, "x"} << resolution.arg(QString::fromLatin1(bad));
+    }
+    QTest::newRow("cpu below 25") << QStringList{"--cpu", "24", "x"}
+                                  << "CPU limit must be a whole number from 25 to 100, not '24'";
+    QTest::newRow("cpu above 100") << QStringList{"--cpu", "101", "x"}
+                                   << "CPU limit must be a whole number from 25 to 100, not '101'";
+    QTest::newRow("no wedges") << QStringList{"--wedges", "0", "x"}
+                               << "Wedge count must be a whole number from 1 to 3600, not '0'";
+    QTest::newRow("too many wedges")
+        << QStringList{"--wedges", "3601", "x"}
+        << "Wedge count must be a whole number from 1 to 3600, not '3601'";
+    QTest::newRow("missing output folder") << QStringList{"-o", "%DIR%/nowhere", "x"}
+                                           << "Output folder does not exist: '%DIR%/nowhere'";
+    QTest::newRow("output folder is a file") << QStringList{"-o", "%DIR%/plain_file", "x"}
+                                             << "Output folder is not a folder: '%DIR%/plain_file'";
+    QTest::newRow("no inputs") << QStringList{"-r", "64"} << "No video or folder given";
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate", "x"} << "Unknown option 'frobnicate'.";
+    QTest::newRow("option without its value")
+        << QStringList{"x", "-r"} << "Missing value after '-r'.";
+}
+
+void CliPartsTest::usage_errors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    arguments.replaceInStrings("%DIR%", _dir_text);
+    message.replace("%DIR%", _dir_text);
+
+    const CliParseOutcome outcome = parse_cli_options(command(arguments));
+    QCOMPARE(outcome.kind, CliParseOutcome::USAGE_ERROR);
+    QCOMPARE(outcome.error, message);
+    QVERIFY(outcome.help.contains("--resolution"));
+}
+
+void CliPartsTest::help_and_version_stop_before_running() {
+    QCOMPARE(parse_cli_options(command({"--help", "-p", "Sepia"})).kind, CliParseOutcome::HELP);
+    QCOMPARE(parse_cli_options(command({"--version"})).kind, CliParseOutcome::VERSION);
+    const QString help = parse_cli_options(command({"-h"})).help;
+    for (const char* option : {"--profile", "--resolution", "--output-dir", "--transparent",
+                               "--cpu", "--wedges", "--json", "--colors-only", "--quiet"}) {
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+}
+
+void CliPartsTest::folders_yield_their_videos_by_name() {
+    const fs::path& dir = _dir->path();
+    for (const char* name : {"b.mp4", "a.MKV", "A.webm", "notes.txt", "clip.mp4.part"}) {
+        touch(dir / name);
+    }
+    fs::create_directory(dir / "Trip.mov");
+    fs::create_directory(dir / "sub");
+    touch(dir / "sub" / "deeper.mp4");
+    fs::create_symlink(dir / "gone.mp4", dir / "dangling.mp4");
+    fs::create_symlink(dir / "b.mp4", dir / "z.avi");
+
+    const InputSet inputs = collect_inputs({_dir_text});
+    QStringList names;
+    for (const InputVideo& video : inputs.videos) {
+        QCOMPARE(video.path.parent_path(), dir);
+        QCOMPARE(video.text, path_to_text(video.path));
+        names << path_to_text(video.path.filename());
+    }
+    QCOMPARE(names, (QStringList{"A.webm", "a.MKV", "b.mp4", "z.avi"}));
+    QVERIFY(inputs.problems.empty());
+}
+
+void CliPartsTest::arguments_keep_their_order_and_problems_are_named() {
+    const fs::path& dir = _dir->path();
+    fs::create_directory(dir / "empty");
+    fs::create_directory(dir / "videos");
+    touch(dir / "videos" / "v.avi");
+    const QString empty = _dir_text + "/empty";
+    const QString videos = _dir_text + "/videos";
+
+    const InputSet inputs = collect_inputs({"z.txt", videos, empty, "missing.mp4"});
+    QCOMPARE(inputs.videos.size(), std::size_t(3));
+    QCOMPARE(inputs.videos[0].text, QStringLiteral("z.txt"));  // a file is taken as given
+    QCOMPARE(inputs.videos[1].path, dir / "videos" / "v.avi");
+    QCOMPARE(inputs.videos[2].text, QStringLiteral("missing.mp4"));
+    QCOMPARE(inputs.problems.size(), std::size_t(1));
+    QCOMPARE(inputs.problems[0].text, empty);
+    QCOMPARE(inputs.problems[0].message, QStringLiteral("No supported video files in folder"));
+}
+
+void CliPartsTest::json_strings_escape_what_json_requires() {
+    const QString text = QString::fromUtf8("a \"q\" \\ / \n\t\r\b\f \x01\x1f é 🎬 $;'");
+    QCOMPARE(json_string(text),
+             QByteArray("\"a \\\"q\\\" \\\\ / \\n\\t\\r\\b\\f \\u0001\\u001f \xc3\xa9 "
+                        "\xf0\x9f\x8e\xac $;'\""));
+    // And a JSON reader gets the text back.
+    const QByteArray wrapped = "[" + json_string(text) + "]";
+    QCOMPARE(QJsonDocument::fromJson(wrapped).array().at(0).toString(), text);
+}
+
+void CliPartsTest::json_lines_have_the_documented_shape() {
+    const WedgeColors colors = {{1, 2, 3}, {255, 0, 128}};
+    const QByteArray result =
+        json_result_line("v \"1\".mp4", ProfileType::DOMINANT, QString("out.png"), colors);
+    QCOMPARE(result, QByteArray("{\"video\": \"v \\\"1\\\".mp4\", \"profile\": \"Dominant\", "
+                                "\"output\": \"out.png\", \"colors\": [[1,2,3],[255,0,128]]}\n"));
+    const QByteArray no_output =
+        json_result_line("v.mp4", ProfileType::AVERAGE, std::nullopt, colors);
+    QVERIFY(QJsonDocument::fromJson(no_output).object().value("output").isNull());
+    QCOMPARE(json_error_line("v.mp4", "Could not open video file"),
+             QByteArray("{\"video\": \"v.mp4\", \"error\": \"Could not open video file\"}\n"));
+}
+
+void CliPartsTest::progress_bar_on_a_terminal() {
+    QByteArray written;
+    ProgressDisplay display([&](const QByteArray& b) { written += b; }, true, false);
+    display.start(2, 3, "clip.mp4");
+    QCOMPARE(written, QByteArray("\r\x1b[K[2/3] clip.mp4 [------------------------------]   0%"));
+    written.clear();
+    display.update(0.9);  // same whole percent: no redraw
+    QCOMPARE(written, QByteArray());
+    display.update(50.5);
+    QCOMPARE(written, QByteArray("\r\x1b[K[2/3] clip.mp4 [###############---------------]  50%"));
+    written.clear();
+    display.finish();
+    display.finish();  // only once
+    QCOMPARE(written, QByteArray("\r\x1b[K"));
+    written.clear();
+    display.update(60.0);  // nothing drawn after the end of the file
+    QCOMPARE(written, QByteArray());
+
+    display.start(1, 1, QString(30, QChar('d')) + "/" + QString(29, QChar('n')));
+    QVERIFY(written.contains("] \xe2\x80\xa6" + QString(9, QChar('d')).toUtf8() + "/" +
+                             QString(29, QChar('n')).toUtf8() + " ["));
+}
+
+void CliPartsTest::plain_lines_elsewhere_and_silence_when_quiet() {
+    QByteArray plain;
+    ProgressDisplay display([&](const QByteArray& b) { plain += b; }, false, false);
+    display.start(1, 2, QString::fromUtf8("a 🎬.mp4"));
+    display.update(40.0);
+    display.finish();
+    QCOMPARE(plain, QByteArray("[1/2] a \xf0\x9f\x8e\xac.mp4\n"));
+
+    for (bool terminal : {false, true}) {
+        QByteArray quiet;
+        ProgressDisplay silent([&](const QByteArray& b) { quiet += b; }, terminal, true);
+        silent.start(1, 1, "a.mp4");
+        silent.update(50.0);
+        silent.finish();
+        QCOMPARE(quiet, QByteArray());
+    }
+}
+
+}  // namespace tondoreel::testing
+
+QTEST_GUILESS_MAIN(tondoreel::testing::CliPartsTest)
+#include "cli_parts_test.moc"

@@ -1,0 +1,407 @@
+// Drives the real `tondoreel` program on generated videos. Arguments go straight to the
+// program (QProcess starts it without a shell), exactly as a user's shell would hand them over.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+
+#include "batch/path_text.h"
+#include "test_video.h"
+
+namespace tondoreel::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const RgbColor CLIP_COLOR{30, 90, 200};
+constexpr int SHORT_CLIP_FRAMES = 12;
+// Long enough, at the lowest CPU limit, to be interrupted in the middle of its scan.
+constexpr int LONG_CLIP_FRAMES = 600;
+
+struct Result {
+    int exit_code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QProcess* prepare(QProcess& process, const QStringList& arguments) {
+    process.setProgram(QStringLiteral(TONDOREEL_PROGRAM));
+    process.setArguments(arguments);
+    return &process;
+}
+
+Result run(const QStringList& arguments) {
+    QProcess process;
+    prepare(process, arguments)->start();
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+fs::path make_clip(const fs::path& path, int frames = SHORT_CLIP_FRAMES) {
+    write_flat_video(path, CLIP_COLOR, frames);
+    return path;
+}
+
+QString text(const fs::path& path) {
+    return path_to_text(path);
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QList<QJsonObject> json_lines(const QByteArray& out) {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.isEmpty()) {
+            QJsonParseError error{};
+            objects << QJsonDocument::fromJson(line, &error).object();
+            if (error.error != QJsonParseError::NoError) {
+                objects.back() = QJsonObject{{"unparsable", QString::fromUtf8(line)}};
+            }
+        }
+    }
+    return objects;
+}
+
+QStringList keys_of(const QJsonObject& object) {
+    QStringList keys = object.keys();
+    keys.sort();
+    return keys;
+}
+
+bool is_png(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    return head == "\x89PNG\r\n\x1a\n";
+}
+
+}  // namespace
+
+class CliProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writes_palettes_named_after_the_videos_data();
+    void writes_palettes_named_after_the_videos();
+    void json_lines_describe_every_video();
+    void colors_only_writes_no_file();
+    void bad_usage_exits_with_2_and_the_help_data();
+    void bad_usage_exits_with_2_and_the_help();
+    void help_and_version();
+    void unreadable_files_among_good_ones_fail_alone();
+    void folder_arguments_give_their_videos_in_name_order();
+    void awkward_names_work_data();
+    void awkward_names_work();
+    void name_beyond_the_system_limit_fails_that_file_only();
+    void interrupt_cancels_cleanly_data();
+    void interrupt_cancels_cleanly();
+    void progress_bar_when_standard_error_is_a_terminal();
+};
+
+void CliProgramTest::writes_palettes_named_after_the_videos_data() {
+    QTest::addColumn<bool>("output_dir");
+    QTest::newRow("beside the videos") << false;
+    QTest::newRow("in the output folder") << true;
+}
+
+void CliProgramTest::writes_palettes_named_after_the_videos() {
+    QFETCH(bool, output_dir);
+    TempDir videos;
+    TempDir outputs;
+    const fs::path a = make_clip(videos / "Movie.avi");
+    const fs::path b = make_clip(videos / "my.clip.avi");
+    QStringList arguments{"-r", "64", "-p", "median", text(a), text(b)};
+    if (output_dir) {
+        arguments << "-o" << text(outputs.path());
+    }
+    const Result result = run(arguments);
+
+    QCOMPARE(result.exit_code, 0);
+    const fs::path folder = output_dir ? outputs.path() : videos.path();
+    const fs::path first = folder / "Movie_palette_median.png";
+    const fs::path second = folder / "my.clip_palette_median.png";
+    QVERIFY(is_png(first));
+    QVERIFY(is_png(second));
+    QCOMPARE(QString::fromUtf8(result.out),
+             text(a) + " -> " + text(first) + "\n" + text(b) + " -> " + text(second) + "\n");
+}
+
+void CliProgramTest::json_lines_describe_every_video() {
+    TempDir dir;
+    const fs::path good = make_clip(dir / "good.avi");
+    const QString missing = text(dir / "missing.mp4");
+    const Result result =
+        run({"--json", "--wedges", "12", "-r", "64", "-p", "MODE", "-t", text(good), missing});
+
+    QCOMPARE(result.exit_code, 1);
+    const QList<QJsonObject> lines = json_lines(result.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(keys_of(lines[0]), (QStringList{"colors", "output", "profile", "video"}));
+    QCOMPARE(lines[0]["video"].toString(), text(good));
+    QCOMPARE(lines[0]["profile"].toString(), QStringLiteral("Mode"));
+    QCOMPARE(lines[0]["output"].toString(), text(dir / "good_palette_mode.png"));
+    QVERIFY(is_png(dir / "good_palette_mode.png"));
+    const QJsonArray colors = lines[0]["colors"].toArray();
+    QCOMPARE(colors.size(), 12);
+    for (const QJsonValue& color : colors) {
+        const QJsonArray rgb = color.toArray();
+        QCOMPARE(rgb.size(), 3);
+        QVERIFY(std::abs(rgb[0].toInt() - CLIP_COLOR.r) <= 8);
+        QVERIFY(std::abs(rgb[1].toInt() - CLIP_COLOR.g) <= 8);
+        QVERIFY(std::abs(rgb[2].toInt() - CLIP_COLOR.b) <= 8);
+    }
+    QCOMPARE(keys_of(lines[1]), (QStringList{"error", "video"}));
+    QCOMPARE(lines[1]["video"].toString(), missing);
+    QCOMPARE(lines[1]["error"].toString(), QStringLiteral("Could not open video file"));
+    QVERIFY(result.err.contains((missing + ": Could not open video file\n").toUtf8()));
+}
+
+void CliProgramTest::colors_only_writes_no_file() {
+    TempDir dir;
+    const fs::path clip = make_clip(dir / "clip.avi");
+    const Result result = run({"--colors-only", "--wedges", "7", text(clip)});
+
+    QCOMPARE(result.exit_code, 0);
+    const QList<QJsonObject> lines = json_lines(result.out);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].contains("output") && lines[0]["output"].isNull());
+    QCOMPARE(lines[0]["profile"].toString(), QStringLiteral("Vibrant"));
+    QCOMPARE(lines[0]["colors"].toArray().size(), 7);
+    QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
+}
+
+void CliProgramTest::bad_usage_exits_with_2_and_the_help_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("first_line");
+    QTest::newRow("unknown profile")
+        << QStringList{"-p", "sepia", "%CLIP%"}
+        << "tondoreel: Unknown profile 'sepia'; choose one of: Average, Mode, Vibrant, Dominant, "
+           "Median, Highlight, Weighted";
+    QTest::newRow("resolution too small")
+        << QStringList{"-r", "15", "%CLIP%"}
+        << "tondoreel: Resolution must be a whole number from 16 to 16384, not '15'";
+    QTest::newRow("resolution too large")
+        << QStringList{"-r", "16385", "%CLIP%"}
+        << "tondoreel: Resolution must be a whole number from 16 to 16384, not '16385'";
+    QTest::newRow("missing output folder")
+        << QStringList{"-o", "%DIR%/absent", "%CLIP%"}
+        << "tondoreel: Output folder does not exist: '%DIR%/absent'";
+    QTest::newRow("no inputs") << QStringList{"-r", "64"} << "tondoreel: No video or folder given";
+    QTest::newRow("unknown option")
+        << QStringList{"--colours", "%CLIP%"} << "tondoreel: Unknown option 'colours'.";
+}
+
+void CliProgramTest::bad_usage_exits_with_2_and_the_help() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, first_line);
+    TempDir dir;
+    const fs::path clip = make_clip(dir / "clip.avi");
+    arguments.replaceInStrings("%CLIP%", text(clip)).replaceInStrings("%DIR%", text(dir.path()));
+    first_line.replace("%DIR%", text(dir.path()));
+    const Result result = run(arguments);
+
+    QCOMPARE(result.exit_code, 2);
+    QCOMPARE(result.out, QByteArray());
+    const QStringList lines = QString::fromUtf8(result.err).split('\n');
+    QCOMPARE(lines.value(0), first_line);
+    QCOMPARE(lines.value(1), QString());
+    QVERIFY(lines.value(2).startsWith("Usage: "));
+    QVERIFY(result.err.contains("--resolution <N>"));
+    QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
+}
+
+void CliProgramTest::help_and_version() {
+    const Result help = run({"--help"});
+    QCOMPARE(help.exit_code, 0);
+    QVERIFY(help.out.contains("VIDEO_OR_FOLDER..."));
+    QVERIFY(help.out.contains("--colors-only"));
+
+    const Result version = run({"--version"});
+    QCOMPARE(version.exit_code, 0);
+    QCOMPARE(version.out, QByteArray("tondoreel " TONDOREEL_VERSION "\n"));
+}
+
+void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
+    TempDir dir;
+    const fs::path first = make_clip(dir / "first.avi");
+    const fs::path bad = dir / "notes.mp4";
+    std::ofstream(bad) << "not a video\n";
+    const fs::path last = make_clip(dir / "last.avi");
+    const Result result = run({"-r", "64", text(first), text(bad), text(last)});
+
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY(is_png(dir / "first_palette_vibrant.png"));
+    QVERIFY(is_png(dir / "last_palette_vibrant.png"));
+    QVERIFY(!fs::exists(dir / "notes_palette_vibrant.png"));
+    QVERIFY(result.err.contains((text(bad) + ": Could not open video file\n").toUtf8()));
+    QCOMPARE(result.out.count("->"), 2);
+}
+
+void CliProgramTest::folder_arguments_give_their_videos_in_name_order() {
+    TempDir dir;
+    for (const char* name : {"b.avi", "a.avi", "C.avi"}) {
+        make_clip(dir / name);
+    }
+    std::ofstream(dir / "notes.txt") << "x";
+    fs::create_directory(dir / "sub");
+    make_clip(dir / "sub" / "deeper.avi");
+    const Result result = run({"--colors-only", "--wedges", "3", text(dir.path())});
+
+    QCOMPARE(result.exit_code, 0);
+    QStringList videos;
+    for (const QJsonObject& line : json_lines(result.out)) {
+        videos << line["video"].toString();
+    }
+    QCOMPARE(videos, (QStringList{text(dir / "C.avi"), text(dir / "a.avi"), text(dir / "b.avi")}));
+
+    fs::create_directory(dir / "empty");
+    const Result empty = run({"-r", "64", text(dir / "empty")});
+    QCOMPARE(empty.exit_code, 1);
+    QVERIFY(empty.err.contains(": No supported video files in folder"));
+}
+
+void CliProgramTest::awkward_names_work_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("spaces") << "my holiday  clip .avi";
+    QTest::newRow("quotes") << "it's \"the\" clip.avi";
+    QTest::newRow("shell characters") << "$HOME; rm -rf x & `id` | *.avi";
+    QTest::newRow("non-ASCII letters") << QString::fromUtf8("Ünïcödé ķļņ 東京.avi");
+    QTest::newRow("emoji") << QString::fromUtf8("🎬 film 🌈.avi");
+    QTest::newRow("leading dash") << "-p Average.avi";
+    QTest::newRow("over 200 bytes") << QString::fromUtf8("ü").repeated(100) + "tail.avi";
+}
+
+void CliProgramTest::awkward_names_work() {
+    QFETCH(QString, name);
+    TempDir dir;
+    const fs::path clip = make_clip(dir / path_from_text(name).string());
+    const QString stem = name.left(name.size() - 4);
+    const fs::path palette = dir / path_from_text(stem + "_palette_vibrant.png");
+    const Result result = run({"-r", "64", "--", text(clip)});
+
+    QCOMPARE(result.exit_code, 0);
+    QVERIFY(is_png(palette));
+    QCOMPARE(QString::fromUtf8(result.out), text(clip) + " -> " + text(palette) + "\n");
+    QCOMPARE(names_in(dir.path()).size(), std::size_t(2));
+}
+
+void CliProgramTest::name_beyond_the_system_limit_fails_that_file_only() {
+    TempDir dir;
+    // 244 bytes: a valid name, but its palette's name would exceed the 255-byte limit.
+    const fs::path long_clip = make_clip(dir / (std::string(240, 'n') + ".avi"));
+    const fs::path clip = make_clip(dir / "short.avi");
+    const Result result = run({"-r", "64", text(long_clip), text(clip)});
+
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY(result.err.contains(text(long_clip).toUtf8() + ": "));
+    QVERIFY(result.err.contains("File name too long"));
+    QVERIFY(is_png(dir / "short_palette_vibrant.png"));
+    QCOMPARE(names_in(dir.path()).size(), std::size_t(3));
+}
+
+void CliProgramTest::interrupt_cancels_cleanly_data() {
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void CliProgramTest::interrupt_cancels_cleanly() {
+    QFETCH(int, signal_number);
+    TempDir dir;
+    const fs::path first = make_clip(dir / "first.avi", LONG_CLIP_FRAMES);
+    const fs::path second = make_clip(dir / "second.avi", LONG_CLIP_FRAMES);
+    QProcess process;
+    prepare(process, {"--cpu", "25", "-r", "64", text(first), text(second)});
+    process.setReadChannel(QProcess::StandardError);
+    process.start();
+    QByteArray err;
+    while (!err.contains("[1/2]") && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(-1);
+        err += process.readAllStandardError();
+    }
+    QVERIFY2(err.contains("[1/2]"), err.constData());
+    ::kill(static_cast<pid_t>(process.processId()), signal_number);
+    process.waitForFinished(-1);
+    err += process.readAllStandardError();
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY2(!err.contains("[2/2]"), err.constData());
+    QVERIFY(err.endsWith("Cancelled\n"));
+    // No temporary or partial file; the first palette exists only if it was finished in full.
+    std::vector<std::string> names = names_in(dir.path());
+    if (std::count(names.begin(), names.end(), "first_palette_vibrant.png") == 1) {
+        QVERIFY(is_png(dir / "first_palette_vibrant.png"));
+        names.erase(std::find(names.begin(), names.end(), "first_palette_vibrant.png"));
+    }
+    QCOMPARE(names, (std::vector<std::string>{"first.avi", "second.avi"}));
+}
+
+void CliProgramTest::progress_bar_when_standard_error_is_a_terminal() {
+    TempDir dir;
+    const fs::path clip = make_clip(dir / "clip.avi");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const std::string terminal = ::ptsname(master);
+
+    QProcess process;
+    prepare(process, {"-r", "64", text(clip)});
+    process.setChildProcessModifier([&terminal] {
+        const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        if (fd >= 0) {
+            ::dup2(fd, STDERR_FILENO);
+        }
+    });
+    process.start();
+    QByteArray shown;
+    const auto drain = [&] {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            shown.append(buffer, n);
+        }
+    };
+    while (!process.waitForFinished(20)) {
+        drain();
+    }
+    drain();
+    ::close(master);
+
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(shown.contains("\r\x1b[K[1/1] "), shown.constData());
+    QVERIFY(shown.contains("/clip.avi ["));
+    QVERIFY(shown.contains("] 100%"));
+    QVERIFY(shown.endsWith("\r\x1b[K"));     // the bar is gone at the end
+    QVERIFY(!shown.contains("clip.avi\n"));  // no plain lines on a terminal
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             text(clip) + " -> " + text(dir / "clip_palette_vibrant.png") + "\n");
+}
+
+}  // namespace tondoreel::testing
+
+QTEST_GUILESS_MAIN(tondoreel::testing::CliProgramTest)
+#include "cli_program_test.moc"
