@@ -59,6 +59,11 @@ public:
     QPushButton* cancel_btn = nullptr;
     QPushButton* generate_btn = nullptr;
 
+signals:
+    // A run's worker, connected and about to start: the moment to watch its events from the
+    // very first one (the tests hold its thread at chosen points this way).
+    void worker_created(tondoreel::ProcessingWorker* worker);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

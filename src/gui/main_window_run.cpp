@@ -57,6 +57,7 @@ void MainWindow::_start_processing() {
     connect(worker, &ProcessingWorker::file_completed, this, &MainWindow::_on_file_completed);
     connect(worker, &ProcessingWorker::file_error, this, &MainWindow::_on_file_error);
     connect(worker, &ProcessingWorker::all_completed, this, &MainWindow::_on_all_completed);
+    emit worker_created(worker);
     worker->start();
 }
 

@@ -8,7 +8,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QTest>
+#include <atomic>
+
+#include "batch/processing_worker.h"
 
 namespace tondoreel::testing {
 
@@ -23,8 +27,10 @@ SeenDialog describe(QWidget* dialog) {
         seen.text = box->text();
         seen.informative_text = box->informativeText();
         for (QAbstractButton* button : box->buttons()) {
-            seen.button_texts << button->text();
+            seen.button_texts << QString(button->text()).remove(u'&');
+            seen.button_roles << static_cast<int>(box->buttonRole(button));
         }
+        seen.icon = static_cast<int>(box->icon());
     } else if (auto* file_dialog = qobject_cast<QFileDialog*>(dialog)) {
         seen.text = file_dialog->nameFilters().join(u';');
     }
@@ -71,12 +77,71 @@ void ModalDriver::_poll() {
     handler(modal);
 }
 
+struct WorkerGate::State {
+    At at;
+    int index;
+    double min_percent;
+    std::atomic<bool> held{false};
+    QSemaphore proceed;
+
+    // On the worker thread.
+    void hold() {
+        if (held.exchange(true)) {
+            return;  // only once
+        }
+        proceed.tryAcquire(1, 120000);  // never hangs a broken test for good
+    }
+};
+
+WorkerGate::WorkerGate(MainWindow& window, At at, int index, double min_percent)
+    : _state(std::make_shared<State>()) {
+    _state->at = at;
+    _state->index = index;
+    _state->min_percent = min_percent;
+    std::shared_ptr<State> state = _state;
+    _created =
+        QObject::connect(&window, &MainWindow::worker_created, [state](ProcessingWorker* worker) {
+            if (state->at == At::FILE_STARTED) {
+                QObject::connect(
+                    worker, &ProcessingWorker::file_started, worker,
+                    [state](int index) {
+                        if (index == state->index) {
+                            state->hold();
+                        }
+                    },
+                    Qt::DirectConnection);
+            } else {
+                QObject::connect(
+                    worker, &ProcessingWorker::file_progress, worker,
+                    [state](int index, double percent) {
+                        if (index == state->index && percent >= state->min_percent) {
+                            state->hold();
+                        }
+                    },
+                    Qt::DirectConnection);
+            }
+        });
+}
+
+WorkerGate::~WorkerGate() {
+    QObject::disconnect(_created);
+    release();
+}
+
+bool WorkerGate::wait_until_held(int timeout_ms) {
+    return QTest::qWaitFor([this] { return _state->held.load(); }, timeout_ms);
+}
+
+void WorkerGate::release() {
+    _state->proceed.release();
+}
+
 ModalDriver::Handler click_button(const QString& text) {
     return [text](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         QVERIFY(box != nullptr);
         for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == text) {
+            if (QString(button->text()).remove(u'&') == text) {
                 button->click();
                 return;
             }
@@ -154,6 +219,15 @@ bool send_drop(QWidget* target, const QList<QUrl>& urls) {
     event.ignore();
     QApplication::sendEvent(target, &event);
     return event.isAccepted();
+}
+
+void send_drag_leave(QWidget* target) {
+    QDragLeaveEvent event;
+    QApplication::sendEvent(target, &event);
+}
+
+bool drag_and_drop(QWidget* target, const QList<QUrl>& urls) {
+    return send_drag_enter(target, urls) && send_drop(target, urls);
 }
 
 bool send_drag_enter_text(QWidget* target, const QString& text) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "gui/main_window.h"
 
@@ -35,7 +36,9 @@ struct SeenDialog {
     QString title;
     QString text;
     QString informative_text;
-    QStringList button_texts;
+    QStringList button_texts;  // mnemonic markers removed
+    QList<int> button_roles;   // QMessageBox::ButtonRole of each button, in the same order
+    int icon = -1;             // QMessageBox::Icon
     QWidget* parent = nullptr;
 };
 
@@ -62,6 +65,28 @@ private:
     QList<QPointer<QWidget>> _handled;
 };
 
+// Holds the thread of the next worker the window creates at one chosen event, until the test
+// lets it go on; the window's own handling of the events before it goes on as usual.
+class WorkerGate {
+public:
+    enum class At { FILE_STARTED, FILE_PROGRESS };
+
+    // Holds at `file_started`(index), or at the first `file_progress`(index, p) with
+    // p >= min_percent.
+    WorkerGate(MainWindow& window, At at, int index, double min_percent = 0.0);
+    ~WorkerGate();  // lets the worker go on
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
+
+    bool wait_until_held(int timeout_ms = 120000);  // processes events meanwhile
+    void release();
+
+private:
+    struct State;
+    std::shared_ptr<State> _state;
+    QMetaObject::Connection _created;
+};
+
 // Handlers for the common answers.
 ModalDriver::Handler click_button(const QString& text);           // a QMessageBox button by text
 ModalDriver::Handler click_standard_button(int standard_button);  // QMessageBox::Yes, No, Ok
@@ -71,8 +96,11 @@ ModalDriver::Handler reject_dialog();
 
 // URL lists for drag and drop.
 QUrl local(const QString& path);
-bool send_drag_enter(QWidget* target, const QList<QUrl>& urls);   // whether it was accepted
-bool send_drop(QWidget* target, const QList<QUrl>& urls);         // whether it was accepted
+// Qt hands a drop only to the widget that accepted the drag's entry, as in a real drag.
+bool send_drag_enter(QWidget* target, const QList<QUrl>& urls);  // whether it was accepted
+bool send_drop(QWidget* target, const QList<QUrl>& urls);        // whether it was accepted
+void send_drag_leave(QWidget* target);
+bool drag_and_drop(QWidget* target, const QList<QUrl>& urls);     // entry, then drop if taken
 bool send_drag_enter_text(QWidget* target, const QString& text);  // data without URLs
 
 // Waits, processing events, until the window's run has been handled to its end.
