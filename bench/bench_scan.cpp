@@ -236,7 +236,12 @@ int run(const Options& options) {
     const double s = median(scan_s), b = median(bare_s), d = median(decode_s);
     std::printf("median of %d rounds: scan %.3f s, bare %.3f s, decode %.3f s\n", options.rounds, s,
                 b, d);
-    std::printf("scan / bare   = %.3f  (aim: <= 1.05)\n", s / b);
+    std::vector<double> round_ratios;
+    for (std::size_t i = 0; i < scan_s.size(); ++i) {
+        round_ratios.push_back(scan_s[i] / bare_s[i]);
+    }
+    std::printf("scan / bare   = %.3f  (aim: <= 1.05); median of the rounds' own ratios %.3f\n",
+                s / b, median(round_ratios));
     std::printf("scan / decode = %.3f\n", s / d);
     std::printf("resize + RGB share of the bare scan = %.1f %%\n", 100 * (b - d) / b);
     const double r = reduction_seconds(video, plan, profile);
