@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <opencv2/core/utils/logger.hpp>
 
 #include "cli_options.h"
 #include "cli_run.h"
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
     // middle of writing a palette; the failed write to it is simply ignored.
     std::signal(SIGPIPE, SIG_IGN);
     // Every failure gets its own "PATH: message" line; the video library's diagnostics about
-    // the backends it tried would only bury it. Whoever wants them sets the variable.
-    ::setenv("OPENCV_LOG_LEVEL", "OFF", 0);
+    // the backends it tried would only bury it. Whoever wants them sets OPENCV_LOG_LEVEL.
+    if (std::getenv("OPENCV_LOG_LEVEL") == nullptr) {
+        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tondoreel"));

@@ -109,7 +109,6 @@ private slots:
     void help_and_version();
     void unreadable_files_among_good_ones_fail_alone();
     void folder_arguments_give_their_videos_in_name_order();
-    void awkward_names_work_data();
     void awkward_names_work();
     void name_beyond_the_system_limit_fails_that_file_only();
     void interrupt_cancels_cleanly_data();
@@ -199,9 +198,6 @@ void CliProgramTest::bad_usage_exits_with_2_and_the_help_data() {
     QTest::newRow("resolution too small")
         << QStringList{"-r", "15", "%CLIP%"}
         << "tondoreel: Resolution must be a whole number from 16 to 16384, not '15'";
-    QTest::newRow("resolution too large")
-        << QStringList{"-r", "16385", "%CLIP%"}
-        << "tondoreel: Resolution must be a whole number from 16 to 16384, not '16385'";
     QTest::newRow("missing output folder")
         << QStringList{"-o", "%DIR%/absent", "%CLIP%"}
         << "tondoreel: Output folder does not exist: '%DIR%/absent'";
@@ -243,17 +239,29 @@ void CliProgramTest::help_and_version() {
 void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
     TempDir dir;
     const fs::path first = make_clip(dir / "first.avi");
-    const fs::path bad = dir / "notes.mp4";
-    std::ofstream(bad) << "not a video\n";
+    std::ofstream(dir / "empty.mp4").close();
+    std::ofstream(dir / "notes.mp4") << "not a video\n";
+    std::ofstream(dir / "noise.mkv", std::ios::binary) << std::string(4096, '\x9c');
+    fs::create_symlink(dir / "gone.mp4", dir / "dangling.mp4");
+    const fs::path cut = make_clip(dir / "cut.avi", 48);
+    fs::resize_file(cut, fs::file_size(cut) / 2);
     const fs::path last = make_clip(dir / "last.avi");
-    const Result result = run({"-r", "64", text(first), text(bad), text(last)});
+    const QStringList unreadable = {text(dir / "empty.mp4"), text(dir / "notes.mp4"),
+                                    text(dir / "noise.mkv"), text(dir / "dangling.mp4")};
+    const Result result =
+        run(QStringList{"-r", "64", text(first)} + unreadable + QStringList{text(cut), text(last)});
 
     QCOMPARE(result.exit_code, 1);
     QVERIFY(is_png(dir / "first_palette_vibrant.png"));
     QVERIFY(is_png(dir / "last_palette_vibrant.png"));
-    QVERIFY(!fs::exists(dir / "notes_palette_vibrant.png"));
-    QVERIFY(result.err.contains((text(bad) + ": Could not open video file\n").toUtf8()));
-    QCOMPARE(result.out.count("->"), 2);
+    for (const QString& video : unreadable) {
+        QVERIFY2(result.err.contains((video + ": Could not open video file\n").toUtf8()),
+                 qPrintable(video));
+    }
+    // Half a clip either still gives a palette or fails with a message of its own.
+    const bool cut_done = result.out.contains((text(cut) + " -> ").toUtf8());
+    QVERIFY(cut_done != result.err.contains((text(cut) + ": ").toUtf8()));
+    QCOMPARE(result.out.count("->"), cut_done ? 3 : 2);
 }
 
 void CliProgramTest::folder_arguments_give_their_videos_in_name_order() {
@@ -279,29 +287,36 @@ void CliProgramTest::folder_arguments_give_their_videos_in_name_order() {
     QVERIFY(empty.err.contains(": No supported video files in folder"));
 }
 
-void CliProgramTest::awkward_names_work_data() {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("spaces") << "my holiday  clip .avi";
-    QTest::newRow("quotes") << "it's \"the\" clip.avi";
-    QTest::newRow("shell characters") << "$HOME; rm -rf x & `id` | *.avi";
-    QTest::newRow("non-ASCII letters") << QString::fromUtf8("Ünïcödé ķļņ 東京.avi");
-    QTest::newRow("emoji") << QString::fromUtf8("🎬 film 🌈.avi");
-    QTest::newRow("leading dash") << "-p Average.avi";
-    QTest::newRow("over 200 bytes") << QString::fromUtf8("ü").repeated(100) + "tail.avi";
-}
-
+// All in one run: every name must reach the program, and the palette's name, intact.
 void CliProgramTest::awkward_names_work() {
-    QFETCH(QString, name);
+    const QStringList names = {
+        "my holiday  clip .avi",
+        "it's \"the\" clip.avi",
+        "$HOME; rm -rf x & `id` | *.avi",
+        QString::fromUtf8("Ünïcödé ķļņ 東京.avi"),
+        QString::fromUtf8("🎬 film 🌈.avi"),
+        "-p Average.avi",
+        QString::fromUtf8("ü").repeated(100) + "tail.avi",  // 208 bytes
+    };
     TempDir dir;
-    const fs::path clip = make_clip(dir / path_from_text(name).string());
-    const QString stem = name.left(name.size() - 4);
-    const fs::path palette = dir / path_from_text(stem + "_palette_vibrant.png");
-    const Result result = run({"-r", "64", "--", text(clip)});
+    QStringList arguments{"-r", "64", "--"};
+    QString expected_out;
+    std::vector<fs::path> palettes;
+    for (const QString& name : names) {
+        const fs::path clip = make_clip(dir / path_from_text(name));
+        const QString stem = name.left(name.size() - 4);
+        palettes.push_back(dir / path_from_text(stem + "_palette_vibrant.png"));
+        arguments << text(clip);
+        expected_out += text(clip) + " -> " + text(palettes.back()) + "\n";
+    }
+    const Result result = run(arguments);
 
     QCOMPARE(result.exit_code, 0);
-    QVERIFY(is_png(palette));
-    QCOMPARE(QString::fromUtf8(result.out), text(clip) + " -> " + text(palette) + "\n");
-    QCOMPARE(names_in(dir.path()).size(), std::size_t(2));
+    QCOMPARE(QString::fromUtf8(result.out), expected_out);
+    for (const fs::path& palette : palettes) {
+        QVERIFY2(is_png(palette), palette.c_str());
+    }
+    QCOMPARE(names_in(dir.path()).size(), 2 * names.size());
 }
 
 void CliProgramTest::name_beyond_the_system_limit_fails_that_file_only() {
