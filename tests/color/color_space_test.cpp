@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "pixel_fixtures.h"
+
 namespace tondoreel {
 namespace {
+
+using testing::PrintTo;
 
 struct HsvCase {
     std::string name;
@@ -167,6 +171,30 @@ TEST(LabRoundTrip, WhiteComesBackOneLowerInRedAndBlue) {
     EXPECT_LT(rgb.b, 255.0);
     EXPECT_EQ(truncated(rgb), (RgbColor{254, 255, 254}));
 }
+
+struct RoundTripCase {
+    std::string name;
+    Pixel pixel;
+    RgbColor expected;
+};
+
+class LabRoundTrips : public ::testing::TestWithParam<RoundTripCase> {};
+
+// Decoding sRGB in 32-bit moves these colours across a whole level on the way back, one way or
+// the other; decoded in 64-bit they would come back as (0, 0, 7), (127, 64, 200) and
+// (60, 120, 89).
+TEST_P(LabRoundTrips, ThirtyTwoBitDecodingShowsAfterTruncation) {
+    const RoundTripCase& c = GetParam();
+    EXPECT_EQ(truncated(lab_to_rgb(rgb_to_lab(PixelArray{c.pixel})[0])), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabRoundTrips,
+                         ::testing::Values(RoundTripCase{"dark_blue", {0, 0, 7}, {0, 0, 6}},
+                                           RoundTripCase{"violet", {128, 64, 200}, {128, 64, 200}},
+                                           RoundTripCase{"sea_green", {60, 120, 90}, {60, 120, 90}},
+                                           RoundTripCase{
+                                               "white", {255, 255, 255}, {254, 255, 254}}),
+                         [](const auto& info) { return info.param.name; });
 
 struct BoostCase {
     std::string name;

@@ -28,6 +28,7 @@ namespace {
 
 using testing::as_color;
 using testing::joined;
+using testing::PrintTo;
 using testing::repeated;
 
 // Rows that differ from each other, so that their positions can be told apart.

@@ -35,9 +35,10 @@ TEST(HighlightProfile, PercentileBandOfTheGreyRamp) {
 TEST(HighlightProfile, GlareIsExcludedFromTheBand) {
     const PixelArray pool = joined({repeated({100, 100, 100}, 200), repeated({250, 250, 250}, 56)});
     EXPECT_EQ(HighlightProfile().extract(pool), (RgbColor{100, 100, 100}));
-    // Channel sum 734 (brightness 244.67) is still in, 735 is out.
-    const PixelArray edge = joined({repeated({244, 245, 245}, 10), repeated({245, 245, 245}, 10)});
-    EXPECT_EQ(HighlightProfile(0, 100).extract(edge), (RgbColor{244, 245, 245}));
+    // Channel sum 734 (brightness 244.67) is still in, 735 (exactly 245) is out.
+    const PixelArray edge = joined({repeated({240, 240, 240}, 10), repeated({244, 245, 245}, 10),
+                                    repeated({245, 245, 245}, 10)});
+    EXPECT_EQ(HighlightProfile(0, 100).extract(edge), (RgbColor{242, 242, 242}));
 }
 
 TEST(HighlightProfile, NothingSelectedFallsBackToBoostedAverage) {

@@ -10,6 +10,8 @@
 namespace tondoreel {
 namespace {
 
+using testing::PrintTo;
+
 using testing::joined;
 using testing::repeated;
 

@@ -9,6 +9,8 @@
 namespace tondoreel {
 namespace {
 
+using testing::PrintTo;
+
 using testing::joined;
 using testing::repeated;
 

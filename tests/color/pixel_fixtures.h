@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <ostream>
 
 #include "core/color/rgb_color.h"
 
@@ -30,6 +31,15 @@ inline PixelArray grey_ramp() {
 
 inline RgbColor as_color(Pixel p) {
     return {p[0], p[1], p[2]};
+}
+
+// Table rows print as their name, so that test listings stay readable.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
 }
 
 }  // namespace tondoreel::testing

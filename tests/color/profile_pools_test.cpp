@@ -19,6 +19,10 @@ struct PoolCase {
     RgbColor expected;
 };
 
+void PrintTo(const PoolCase& c, std::ostream* os) {
+    *os << display_name(c.type) << " on " << c.pool_name;
+}
+
 class ProfilePools : public ::testing::TestWithParam<PoolCase> {};
 
 TEST_P(ProfilePools, ReduceToDocumentedColour) {

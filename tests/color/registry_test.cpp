@@ -36,6 +36,10 @@ struct BuiltProfile {
     const char* description;
 };
 
+void PrintTo(const BuiltProfile& p, std::ostream* os) {
+    *os << display_name(p.type);
+}
+
 class RegistryProfiles : public ::testing::TestWithParam<BuiltProfile> {};
 
 TEST_P(RegistryProfiles, MakesFreshInstanceOfTheNamedClass) {
