@@ -1,0 +1,90 @@
+// Takes the window's screenshots on a real display (run it under Xvfb): idle with an empty
+// queue, a run under way with a finished, a failed and a processing row, and the completion
+// dialog. Usage: screenshot_tour <output folder>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTest>
+#include <QWindow>
+
+#include "gui/main_window.h"
+#include "gui/qt_paths.h"
+#include "gui_test_support.h"
+#include "test_video.h"
+
+using namespace tondoreel;
+using namespace tondoreel::testing;
+
+namespace {
+
+bool save_screen_area(const QRect& area, const QString& path) {
+    QTest::qWait(300);  // let the last paint reach the display
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                      area.width(), area.height());
+    const bool saved = shot.save(path);
+    qInfo("%s %s", saved ? "saved" : "could not save", qPrintable(path));
+    return saved;
+}
+
+QRect on_screen(const QWidget& widget) {
+    return widget.frameGeometry();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tondoreel Pro"));
+    QApplication::setOrganizationName(QStringLiteral("Tondoreel"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    if (argc < 2) {
+        qCritical("usage: screenshot_tour <output folder>");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    TempDir temp;
+    write_flat_video(temp / "Beach Day.avi", RgbColor{230, 150, 60}, 24);
+    write_flat_video(temp / "Night Drive.avi", RgbColor{30, 60, 160}, 1200);
+
+    MainWindow window;
+    window.move(40, 40);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return 1;
+    }
+    save_screen_area(on_screen(window), out.filePath("idle.png"));
+
+    window.resolution_combo->setCurrentIndex(0);
+    window.cpu_slider->setValue(25);
+    emit window.drop_zone->files_dropped({to_qstring(temp / "Beach Day.avi"),
+                                          to_qstring(temp / "Interview.mp4"),
+                                          to_qstring(temp / "Night Drive.avi")});
+
+    ModalDriver driver;
+    QString dialog_shot = out.filePath("completion.png");
+    driver.expect([&](QWidget* dialog) {
+        (void)QTest::qWaitForWindowExposed(dialog->windowHandle());
+        const QRect both = on_screen(window).united(on_screen(*dialog));
+        save_screen_area(both, dialog_shot);
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    {
+        WorkerGate gate(window, WorkerGate::At::FILE_PROGRESS, 2, 40.0);
+        window.generate_btn->click();
+        if (!gate.wait_until_held()) {
+            return 1;
+        }
+        QTest::qWait(200);
+        save_screen_area(on_screen(window), out.filePath("running.png"));
+    }
+    if (!wait_for_idle(window)) {
+        return 1;
+    }
+    return driver.seen().size() == 1 ? 0 : 1;
+}
