@@ -87,11 +87,14 @@ QStringList keys_of(const QJsonObject& object) {
     return keys;
 }
 
+// A whole PNG file: its signature first and its closing IEND chunk last.
 bool is_png(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string head(8, '\0');
-    in.read(head.data(), 8);
-    return head == "\x89PNG\r\n\x1a\n";
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string signature("\x89PNG\r\n\x1a\n");
+    const std::string end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return bytes.size() > signature.size() + end.size() && bytes.starts_with(signature) &&
+           bytes.ends_with(end);
 }
 
 }  // namespace
@@ -335,40 +338,58 @@ void CliProgramTest::name_beyond_the_system_limit_fails_that_file_only() {
 
 void CliProgramTest::interrupt_cancels_cleanly_data() {
     QTest::addColumn<int>("signal_number");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<QString>("cpu");
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<int>("frames");
+    // A slow scan is interrupted while it reads; a quick scan of a short clip most likely
+    // while its large palette is painted or written. Either way the outcome must be clean.
+    QTest::newRow("SIGINT while scanning") << int(SIGINT) << "25"
+                                           << "64" << LONG_CLIP_FRAMES;
+    QTest::newRow("SIGTERM while scanning") << int(SIGTERM) << "25"
+                                            << "64" << LONG_CLIP_FRAMES;
+    QTest::newRow("SIGINT around the save") << int(SIGINT) << "100"
+                                            << "4000" << SHORT_CLIP_FRAMES;
 }
 
 void CliProgramTest::interrupt_cancels_cleanly() {
     QFETCH(int, signal_number);
+    QFETCH(QString, cpu);
+    QFETCH(QString, resolution);
+    QFETCH(int, frames);
     TempDir dir;
-    const fs::path first = make_clip(dir / "first.avi", LONG_CLIP_FRAMES);
-    const fs::path second = make_clip(dir / "second.avi", LONG_CLIP_FRAMES);
+    const std::vector<std::string> clips = {"1.avi", "2.avi", "3.avi"};
+    QStringList arguments{"--cpu", cpu, "-r", resolution};
+    for (const std::string& clip : clips) {
+        arguments << text(make_clip(dir / clip, frames));
+    }
     QProcess process;
-    prepare(process, {"--cpu", "25", "-r", "64", text(first), text(second)});
+    prepare(process, arguments);
     process.setReadChannel(QProcess::StandardError);
     process.start();
     QByteArray err;
-    while (!err.contains("[1/2]") && process.state() != QProcess::NotRunning) {
+    while (!err.contains("[1/3]") && process.state() != QProcess::NotRunning) {
         process.waitForReadyRead(-1);
         err += process.readAllStandardError();
     }
-    QVERIFY2(err.contains("[1/2]"), err.constData());
+    QVERIFY2(err.contains("[1/3]"), err.constData());
     ::kill(static_cast<pid_t>(process.processId()), signal_number);
     process.waitForFinished(-1);
     err += process.readAllStandardError();
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
-    QVERIFY2(!err.contains("[2/2]"), err.constData());
+    QVERIFY2(!err.contains("[3/3]"), err.constData());
     QVERIFY(err.endsWith("Cancelled\n"));
-    // No temporary or partial file; the first palette exists only if it was finished in full.
+    // No temporary or partial file: a palette exists only if it was finished in full.
     std::vector<std::string> names = names_in(dir.path());
-    if (std::count(names.begin(), names.end(), "first_palette_vibrant.png") == 1) {
-        QVERIFY(is_png(dir / "first_palette_vibrant.png"));
-        names.erase(std::find(names.begin(), names.end(), "first_palette_vibrant.png"));
+    for (const char* palette : {"1_palette_vibrant.png", "2_palette_vibrant.png"}) {
+        const auto found = std::find(names.begin(), names.end(), palette);
+        if (found != names.end()) {
+            QVERIFY2(is_png(dir / palette), palette);
+            names.erase(found);
+        }
     }
-    QCOMPARE(names, (std::vector<std::string>{"first.avi", "second.avi"}));
+    QCOMPARE(names, clips);
 }
 
 void CliProgramTest::progress_bar_when_standard_error_is_a_terminal() {
