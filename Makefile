@@ -2,6 +2,9 @@
 .PHONY: run test bench fuzz install deps format clean
 
 JOBS      ?= $(shell nproc)
+# Opening a path no video backend can read makes OpenCV probe for cameras through gphoto2,
+# which leaks inside that library and trips LeakSanitizer; no test needs cameras.
+export OPENCV_VIDEOIO_PRIORITY_GPHOTO2 := 0
 GENERATOR := -G Ninja
 RELEASE   := build/release
 CHECK     := build/check

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth fonts-noto-color-emoji imagemagick
   desktop-file-utils appstream
 )
 
