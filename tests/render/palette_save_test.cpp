@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -59,7 +60,9 @@ void expect_decodes_to(const std::filesystem::path& path, const PaletteImage& im
     EXPECT_EQ(png.bit_depth, 8);
     EXPECT_EQ(png.color_type, img.channels == 4 ? 6 : 2);
     EXPECT_EQ(png.interlace, 0);
-    EXPECT_TRUE(png.pixels == img.pixels) << "decoded pixels differ from the raster";
+    EXPECT_TRUE(
+        std::equal(png.pixels.begin(), png.pixels.end(), img.pixels.begin(), img.pixels.end()))
+        << "decoded pixels differ from the raster";
 }
 
 struct RoundTrip {
@@ -215,7 +218,7 @@ TEST_F(FailedSaveTest, CancelMidwayStopsTheSave) {
 }
 
 TEST_F(FailedSaveTest, ImageThatIsNotAPaletteIsRefused) {
-    PaletteImage broken{10, 3, std::vector<std::uint8_t>(10)};
+    PaletteImage broken{10, 3, RasterBytes(10)};
     EXPECT_THROW(PaletteRenderer(10).save(broken, _dir / "palette.png"), std::invalid_argument);
     expect_untouched();
 }

@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "core/color/rgb_color.h"
+#include "core/render/raster_allocator.h"
 #include "core/render/save_cancelled.h"
 
 namespace tondoreel {
 
 // A square raster of 8-bit channels: 3 (RGB) or 4 (RGBA) per pixel, rows top to bottom.
+// `pixels` is a std::vector of bytes whose allocator maps large rasters in huge pages.
 struct PaletteImage {
     int size = 0;
     int channels = 3;
-    std::vector<std::uint8_t> pixels;
+    RasterBytes pixels;
 };
 
 // Paints wedge colours as the sectors of a disc and writes the disc as a PNG file.

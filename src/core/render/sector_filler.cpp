@@ -79,20 +79,33 @@ Span wedge_span(WedgeDirection start, WedgeDirection end, std::int64_t py, Span 
     return row;
 }
 
-// Writes `count` pixels of `pixel` (channels bytes each) from `dst` on.
-void paint_run(std::uint8_t* dst, std::int64_t count, const std::uint8_t* pixel, int channels) {
-    if (channels == 4) {
-        for (std::int64_t k = 0; k < count; ++k, dst += 4) {
-            std::memcpy(dst, pixel, 4);
-        }
-    } else {
-        for (std::int64_t k = 0; k < count; ++k, dst += 3) {
-            dst[0] = pixel[0];
-            dst[1] = pixel[1];
-            dst[2] = pixel[2];
+// A colour's pixel repeated, so that a run is painted with a few fixed-size copies instead of one
+// store per channel.
+class PixelPattern {
+public:
+    static constexpr int PIXELS = 32;
+
+    PixelPattern(RgbColor color, int channels) : _channels(channels) {
+        const std::uint8_t pixel[4] = {color.r, color.g, color.b, 255};
+        for (int k = 0; k < PIXELS; ++k) {
+            std::memcpy(&_bytes[static_cast<std::size_t>(k * channels)], pixel,
+                        static_cast<std::size_t>(channels));
         }
     }
-}
+
+    // Writes `count` pixels from `dst` on.
+    void paint(std::uint8_t* dst, std::int64_t count) const {
+        const auto block = static_cast<std::size_t>(PIXELS * _channels);
+        for (; count >= PIXELS; count -= PIXELS, dst += block) {
+            std::memcpy(dst, _bytes.data(), block);
+        }
+        std::memcpy(dst, _bytes.data(), static_cast<std::size_t>(count * _channels));
+    }
+
+private:
+    int _channels;
+    std::array<std::uint8_t, PIXELS * 4> _bytes{};
+};
 
 }  // namespace
 
@@ -129,11 +142,10 @@ void fill_wedges(RasterView raster, std::span<const RgbColor> colors) {
         return;
     }
 
-    // Pixel bytes of every colour, alpha included, so the row loop only copies bytes.
-    std::vector<std::array<std::uint8_t, 4>> pixel_bytes;
-    pixel_bytes.reserve(colors.size());
-    for (const RgbColor& c : colors) {
-        pixel_bytes.push_back({c.r, c.g, c.b, 255});
+    std::vector<PixelPattern> patterns;
+    patterns.reserve(colors.size());
+    for (const RgbColor& color : colors) {
+        patterns.emplace_back(color, raster.channels);
     }
 
     const std::vector<WedgeDirection> boundaries = wedge_boundaries(colors.size());
@@ -151,8 +163,7 @@ void fill_wedges(RasterView raster, std::span<const RgbColor> colors) {
             const Span span =
                 (n == 1) ? row : wedge_span(boundaries[i], boundaries[(i + 1) % n], -dy, row);
             if (span.lo <= span.hi) {
-                paint_run(row_start + span.lo * raster.channels, span.hi - span.lo + 1,
-                          pixel_bytes[i].data(), raster.channels);
+                patterns[i].paint(row_start + span.lo * raster.channels, span.hi - span.lo + 1);
             }
         }
     }
