@@ -319,7 +319,7 @@ void CliProgramTest::awkward_names_work() {
     for (const fs::path& palette : palettes) {
         QVERIFY2(is_png(palette), palette.c_str());
     }
-    QCOMPARE(names_in(dir.path()).size(), 2 * names.size());
+    QCOMPARE(names_in(dir.path()).size(), 2 * static_cast<std::size_t>(names.size()));
 }
 
 void CliProgramTest::name_beyond_the_system_limit_fails_that_file_only() {
@@ -396,7 +396,9 @@ void CliProgramTest::progress_bar_when_standard_error_is_a_terminal() {
     TempDir dir;
     const fs::path clip = make_clip(dir / "clip.avi");
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    QVERIFY(master >= 0);
+    if (master < 0) {
+        QSKIP("No pseudo-terminal available here");
+    }
     QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
     const std::string terminal = ::ptsname(master);
 
