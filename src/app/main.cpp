@@ -1,14 +1,13 @@
 #include <QApplication>
 
+#include "gui/application.h"
 #include "gui/main_window.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tondoreel Pro"));
-    QApplication::setOrganizationName(QStringLiteral("Tondoreel"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);  // Qt takes its own options; the program defines none
+    tondoreel::configure_application();
 
     tondoreel::MainWindow window;
     window.show();
-    return QApplication::exec();
+    return QApplication::exec();  // ends once the last window has closed
 }

@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include "gui/application.h"
 #include "gui/file_queue_widget.h"
 #include "gui/qt_paths.h"
 #include "gui_test_support.h"
@@ -48,6 +51,8 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void start_up_names_the_application_and_picks_fusion();
+    void closing_the_window_ends_the_event_loop_with_status_0();
     void opens_with_its_fields_empty_and_no_bars();
     void widgets_show_their_initial_texts_and_states();
     void main_layout_lists_the_items_in_order_with_one_stretch_data();
@@ -66,6 +71,23 @@ private slots:
     void reselecting_the_current_custom_item_opens_nothing();
     void a_root_folder_leaves_the_item_with_the_icon_alone();
 };
+
+void MainWindowTest::start_up_names_the_application_and_picks_fusion() {
+    configure_application();
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Tondoreel Pro"));
+    QCOMPARE(QApplication::organizationName(), QStringLiteral("Tondoreel"));
+    QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+}
+
+void MainWindowTest::closing_the_window_ends_the_event_loop_with_status_0() {
+    ModalDriver driver;
+    MainWindow window;
+    window.show();
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+    QVERIFY(driver.seen().isEmpty());
+}
 
 void MainWindowTest::opens_with_its_fields_empty_and_no_bars() {
     MainWindow window;

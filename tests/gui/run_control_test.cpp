@@ -243,7 +243,9 @@ void RunControlTest::cancel_during_the_second_of_three_files() {
         f.window.file_queue->item(2)->setSelected(true);
         QVERIFY(!f.window.remove_btn->isEnabled());
         QVERIFY(!drag_and_drop(f.window.drop_zone, {local(f.missing("d.avi"))}));
+        QTest::mouseClick(f.window.drop_zone, Qt::LeftButton);  // opens no dialog
         QCOMPARE(static_cast<int>(f.window.video_files.size()), 3);
+        QVERIFY(f.driver.seen().isEmpty());
 
         QTest::mouseClick(f.window.cancel_btn, Qt::LeftButton);
         QCOMPARE(f.window.status_label->text(), QStringLiteral("Cancelling..."));
@@ -374,6 +376,9 @@ void RunControlTest::every_file_failing_shows_no_dialog() {
         WorkerGate gate(f.window, WorkerGate::At::FILE_STARTED, 1);
         f.driver.expect(click_standard_button(QMessageBox::Ok));
         f.window.generate_btn->click();
+        // Generate leaves the status line alone: it changes with the first file only.
+        QCOMPARE(f.window.status_label->text(),
+                 QStringLiteral("\u26A0\uFE0F Completed with 3 error(s). 0 palette(s) generated."));
         QVERIFY(gate.wait_until_held());
         QTRY_COMPARE(f.window.status_label->text(), QStringLiteral("Processing: late.avi"));
         QCOMPARE(f.status_colour(), QColor(ERRORS_COLOUR));

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "gui/application.h"
 #include "gui/main_window.h"
 #include "gui/qt_paths.h"
 #include "gui_test_support.h"
@@ -39,9 +40,7 @@ QRect on_screen(const QWidget& widget) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tondoreel Pro"));
-    QApplication::setOrganizationName(QStringLiteral("Tondoreel"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    configure_application();
     if (argc < 2) {
         qCritical("usage: screenshot_tour <output folder>");
         return 2;
