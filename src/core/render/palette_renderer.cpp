@@ -11,7 +11,7 @@ namespace tondoreel {
 
 namespace {
 
-// Keeps pixel offsets far inside the exact integer range of the sector filler.
+// Keeps pixel offsets below 2^20, inside the exact integer range of the sector filler.
 constexpr int MAX_RESOLUTION = 1 << 20;
 
 void check_saveable(const PaletteImage& img) {

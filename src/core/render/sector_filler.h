@@ -18,8 +18,8 @@ struct WedgeDirection {
     friend bool operator==(const WedgeDirection&, const WedgeDirection&) = default;
 };
 
-// Length of the boundary vectors. Pixel offsets stay below 2^22, so every cross product of a
-// boundary vector with a pixel offset stays far inside 64 bits.
+// Length of the boundary vectors. Pixel offsets stay below 2^20, so every cross product of a
+// boundary vector with a pixel offset, and the difference of two, stays inside 64 bits.
 inline constexpr std::int64_t WEDGE_DIRECTION_SCALE = std::int64_t{1} << 40;
 
 // The start ray of each of `wedge_count` wedges: wedge i starts at i * (360 / n) - 90 degrees,
