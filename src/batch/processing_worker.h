@@ -59,6 +59,8 @@ protected:
     void run() override;
 
 private:
+    friend struct ProcessingWorkerProbe;
+
     enum class EntryOutcome { DONE, CANCELLED };
 
     void _process_queue();

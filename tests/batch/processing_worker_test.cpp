@@ -15,6 +15,17 @@
 #include "test_video.h"
 #include "worker_events.h"
 
+namespace tondoreel {
+
+// Reaches the run's extractor, to stop an extraction without the worker's own cancel.
+struct ProcessingWorkerProbe {
+    static void cancel_extractor_only(ProcessingWorker& worker) {
+        worker._processor.load()->cancel();
+    }
+};
+
+}  // namespace tondoreel
+
 namespace tondoreel::testing {
 
 namespace fs = std::filesystem;
@@ -129,6 +140,7 @@ private slots:
     void cancel_during_render_or_save_lets_the_entry_finish_data();
     void cancel_during_render_or_save_lets_the_entry_finish();
     void unopenable_file_fails_and_the_batch_goes_on();
+    void empty_colour_list_without_cancel_is_a_failure();
     void hostile_files_never_stop_the_batch_data();
     void hostile_files_never_stop_the_batch();
     void unwritable_output_folder_fails_every_entry_data();
@@ -297,6 +309,30 @@ void ProcessingWorkerTest::unopenable_file_fails_and_the_batch_goes_on() {
 
     QCOMPARE(log.shape(), QStringLiteral("S0 E0 S1 P1 K1 P1 C1 A"));
     QCOMPARE(log.error_of(0), QStringLiteral("Could not open video file"));
+    QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
+}
+
+// An extraction that ends with no colours although nobody cancelled the run is a failure of
+// that file, not a silent stop, and the next file is processed as usual.
+void ProcessingWorkerTest::empty_colour_list_without_cancel_is_a_failure() {
+    TempDir dir;
+    auto worker = make_worker(
+        {entry(make_clip(dir / "a.avi", LONG_CLIP_FRAMES)), entry(make_clip(dir / "b.avi"))});
+    WorkerEventLog log(*worker);
+    ProcessingWorker* w = worker.get();
+    QObject::connect(
+        w, &ProcessingWorker::file_progress, w,
+        [w](int index, double) {
+            if (index == 0) {
+                ProcessingWorkerProbe::cancel_extractor_only(*w);
+            }
+        },
+        Qt::DirectConnection);
+    run_to_end(*worker);
+
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 E0 S1 P1 K1 P1 C1 A"));
+    QCOMPARE(log.error_of(0), QStringLiteral("No colors extracted from video"));
+    QVERIFY(!fs::exists(dir / "a_palette_median.png"));
     QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
 }
 
