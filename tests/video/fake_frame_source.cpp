@@ -49,7 +49,8 @@ bool FakeFrameSource::read(cv::Mat& frame) {
         return true;
     }
     const RgbColor c = _video->color_of(position);
-    frame = cv::Mat(FRAME_SIDE, FRAME_SIDE, CV_8UC3, cv::Scalar(c.b, c.g, c.r));
+    frame =
+        cv::Mat(FRAME_SIDE, FRAME_SIDE, _video->type_of(position), cv::Scalar(c.b, c.g, c.r, 255));
     return true;
 }
 

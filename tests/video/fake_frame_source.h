@@ -1,5 +1,7 @@
 #pragma once
 
+#include <opencv2/core/hal/interface.h>
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -27,6 +29,10 @@ struct FakeVideo {
     std::function<RgbColor(std::int64_t frame)> color_of = [](std::int64_t frame) {
         return RgbColor{static_cast<std::uint8_t>(40 + frame % 200), 120, 200};
     };
+    // The OpenCV type of each delivered frame, filled with the channels of color_of in BGR(A)
+    // order: 8-bit BGR unless told otherwise (CV_8UC4 gives BGRA frames, CV_8UC1 grey ones,
+    // CV_8UC2 frames that no colour conversion accepts).
+    std::function<int(std::int64_t frame)> type_of = [](std::int64_t) { return CV_8UC3; };
     std::function<void()> on_open;                    // after each opening
     std::function<void(std::int64_t frame)> on_read;  // before each read
 

@@ -1,7 +1,9 @@
 #include "core/video/frame_scan.h"
 
 #include <opencv2/core/mat.hpp>
-#include <opencv2/imgproc.hpp>
+#include <utility>
+
+#include "core/video/thumbnail_shrinker.h"
 
 namespace tondoreel {
 
@@ -22,12 +24,48 @@ void advance_to(FrameSource& source, std::int64_t& current_frame, std::int64_t t
     }
 }
 
-// Area averaging to a square (aspect ratio dropped), then RGB order. The scratch images
-// are reused from frame to frame.
-void make_thumbnail(const cv::Mat& frame, int size, cv::Mat& resized, cv::Mat& rgb) {
-    cv::resize(frame, resized, cv::Size(size, size), 0, 0, cv::INTER_AREA);
-    cv::cvtColor(resized, rgb, cv::COLOR_BGR2RGB);
-}
+// Turns every frame read into its thumbnail and adds that to the pools of its wedges, in the
+// order the frames were read. A frame that allows it is shrunk on the shrinker's thread while
+// the next one decodes; its thumbnail is stored when the next frame arrives or the scan ends.
+class Thumbnailer {
+public:
+    Thumbnailer(const ScanSettings& settings, WedgePools& pools)
+        : _size(settings.downsample_size),
+          _background(settings.shrink_in_background),
+          _pools(pools),
+          _shrinker(settings.downsample_size) {}
+
+    // `frame` may get back another buffer, free to decode the next frame into.
+    void add(cv::Mat& frame, const std::vector<int>& wedges) {
+        store_pending();
+        if (_background && can_shrink_elsewhere(frame, _size)) {
+            if (_shrinker.start(frame)) {
+                _pending = &wedges;
+                return;
+            }
+            _background = false;  // no thread to be had: shrink here from now on
+        }
+        make_thumbnail(frame, _size, _resized, _rgb);
+        _pools.add(_rgb, wedges);
+    }
+
+    // Waits for the thumbnail still being made, if any, and stores it.
+    void store_pending() {
+        if (_pending != nullptr) {
+            const std::vector<int>& wedges = *std::exchange(_pending, nullptr);
+            _pools.add(_shrinker.finish(), wedges);
+        }
+    }
+
+private:
+    const int _size;
+    bool _background;
+    WedgePools& _pools;
+    ThumbnailShrinker _shrinker;
+    const std::vector<int>* _pending = nullptr;  // the wedges of the frame being shrunk
+    cv::Mat _resized;
+    cv::Mat _rgb;
+};
 
 void report_reading(const ProgressCallback& progress, std::int64_t frames_read,
                     std::int64_t total_frames_to_read, int num_wedges) {
@@ -43,16 +81,15 @@ bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettin
     std::int64_t current_frame = 0;
     std::int64_t frames_read = 0;
     cv::Mat frame;
-    cv::Mat resized;
-    cv::Mat rgb;
+    Thumbnailer thumbnailer(settings, pools);
     for (std::int64_t target_frame : plan.frames_needed) {
         if (hooks.cancelled.load()) {
+            thumbnailer.store_pending();
             return false;
         }
         advance_to(source, current_frame, target_frame);
         if (source.read(frame) && !frame.empty()) {
-            make_thumbnail(frame, settings.downsample_size, resized, rgb);
-            pools.add(rgb, plan.frame_to_wedges.at(target_frame));
+            thumbnailer.add(frame, plan.frame_to_wedges.at(target_frame));
         }
         ++current_frame;
         ++frames_read;
@@ -64,6 +101,7 @@ bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettin
                            pools.num_wedges());
         }
     }
+    thumbnailer.store_pending();
     return true;
 }
 

@@ -19,6 +19,9 @@ inline constexpr std::int64_t READS_PER_REPORT = 50;
 struct ScanSettings {
     int downsample_size = 16;  // side of the square thumbnail
     double sleep_time = 0.0;   // seconds after each read attempt; none unless positive
+    // Shrink each frame on a second thread while the next one decodes. The thumbnails, the
+    // reads, sleeps and reports are the same either way; off, all runs on the calling thread.
+    bool shrink_in_background = true;
 };
 
 // What the scan and the reduction share with the extraction that runs them.
@@ -31,6 +34,8 @@ struct ExtractionHooks {
 // Reads the plan's frames from the opened `source` in one forward pass and adds each
 // thumbnail to the pools of the wedges that list its frame. Failed reads are skipped.
 // Returns false, at once, when a cancel is seen; the caller releases the source.
+// Reading, sleeping and reporting happen on the calling thread; only shrinking may move to a
+// helper thread, which has ended by the time this returns or throws.
 bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettings& settings,
                  const ExtractionHooks& hooks, WedgePools& pools);
 
