@@ -191,24 +191,48 @@ TEST_F(ShrinkInBackground, CancelKeepsTheThumbnailsOfEveryFrameRead) {
 
 // A frame that cannot be shrunk fails at its own read, as it always did: no sleep, no report
 // and no further read follow it, and OpenCV's own message reaches the caller.
-TEST(ShrinkFailure, ComesAtTheFrameThatCausesItBeforeItsSleepAndReport) {
-    auto video = std::make_shared<FakeVideo>();
-    video->type_of = [](std::int64_t frame) { return frame == 99 ? CV_8UC2 : CV_8UC3; };
-    VideoProcessor processor(0.75);
-    processor.set_frame_source_factory(fake_factory(video));
-    std::vector<double> sleeps;
-    processor.set_sleeper([&](std::chrono::duration<double> t) { sleeps.push_back(t.count()); });
-    std::vector<int> reports;
+class ShrinkFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        video->type_of = [](std::int64_t frame) { return frame == 99 ? CV_8UC2 : CV_8UC3; };
+    }
+
+    std::shared_ptr<FakeVideo> video = std::make_shared<FakeVideo>();
     const std::string message = shrink_error(cv::Mat(16, 16, CV_8UC2, cv::Scalar(1, 2)), 16);
+    std::vector<int> reports;
+    ProgressCallback record = [this](int current, int) { reports.push_back(current); };
+};
+
+TEST_F(ShrinkFailure, ComesBeforeTheSleepAndReportOfItsFrame) {
+    FakeFrameSource source(video);
+    source.open("clip.mp4");
+    std::vector<double> sleeps;
+    const Sleeper sleeper = [&](std::chrono::duration<double> t) { sleeps.push_back(t.count()); };
+    const std::atomic<bool> cancelled{false};
+    WedgePools pools(360);
     try {
-        processor.extract_colors("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES,
-                                 [&](int current, int) { reports.push_back(current); });
+        scan_frames(source, build_sampling_plan(5, 24, 120, 360),
+                    {.downsample_size = 16, .sleep_time = 0.001, .shrink_in_background = true},
+                    {cancelled, sleeper, record}, pools);
         ADD_FAILURE() << "no error";
     } catch (const cv::Exception& e) {
         EXPECT_EQ(std::string(e.what()), message);
     }
     EXPECT_EQ(video->reads.size(), 100u);
     EXPECT_EQ(sleeps.size(), 99u);
+    EXPECT_EQ(reports, std::vector<int>{90});
+}
+
+TEST_F(ShrinkFailure, ReachesTheCallerOfAFullSpeedExtractionAfterTheVideoIsClosed) {
+    VideoProcessor processor(1.0);
+    processor.set_frame_source_factory(fake_factory(video));
+    try {
+        processor.extract_colors("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
+        ADD_FAILURE() << "no error";
+    } catch (const cv::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_EQ(video->reads.size(), 100u);
     EXPECT_EQ(reports, std::vector<int>{90});
     EXPECT_EQ(video->open_sources, 0);
 }

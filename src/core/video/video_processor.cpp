@@ -102,7 +102,11 @@ std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path
         if (!source->open(video_path)) {
             throw_unopenable();
         }
-        const ScanSettings settings{.downsample_size = _downsample_size, .sleep_time = sleep_time};
+        // A throttled scan keeps to one thread: a second one would spend the very processor
+        // time the pauses are there to leave free.
+        const ScanSettings settings{.downsample_size = _downsample_size,
+                                    .sleep_time = sleep_time,
+                                    .shrink_in_background = !(sleep_time > 0)};
         if (!scan_frames(*source, plan, settings, hooks, pools)) {
             return {};
         }
