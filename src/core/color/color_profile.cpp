@@ -66,6 +66,7 @@ std::unique_ptr<ColorProfile> get_profile(ProfileType profile_type) {
 
 std::vector<std::string> get_all_profile_names() {
     std::vector<std::string> names;
+    names.reserve(PROFILES.size());
     for (const auto& entry : PROFILES) {
         names.emplace_back(display_name(entry.type));
     }

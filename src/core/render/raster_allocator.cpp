@@ -44,11 +44,14 @@ void* allocate_raster_bytes(std::size_t bytes) {
     }
     const std::size_t tail = (start + mapped) - (aligned + length);
     if (tail > 0) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         ::munmap(reinterpret_cast<void*>(aligned + length), tail);
     }
     // Only a hint: without huge pages the raster still works, in small pages.
-    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    // Page arithmetic on the mapping's address is what aligning it to a huge page means.
+    void* raster = reinterpret_cast<void*>(aligned);  // NOLINT(performance-no-int-to-ptr)
+    ::madvise(raster, length, MADV_HUGEPAGE);
+    return raster;
 }
 
 void free_raster_bytes(void* block, std::size_t bytes) noexcept {

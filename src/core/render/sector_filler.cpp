@@ -88,23 +88,24 @@ public:
     PixelPattern(RgbColor color, int channels) : _channels(channels) {
         const std::uint8_t pixel[4] = {color.r, color.g, color.b, 255};
         for (int k = 0; k < PIXELS; ++k) {
-            std::memcpy(&_bytes[static_cast<std::size_t>(k * channels)], pixel,
-                        static_cast<std::size_t>(channels));
+            std::memcpy(&_bytes[static_cast<std::size_t>(k) * static_cast<std::size_t>(channels)],
+                        pixel, static_cast<std::size_t>(channels));
         }
     }
 
     // Writes `count` pixels from `dst` on.
     void paint(std::uint8_t* dst, std::int64_t count) const {
-        const auto block = static_cast<std::size_t>(PIXELS * _channels);
+        const auto block = static_cast<std::size_t>(PIXELS) * static_cast<std::size_t>(_channels);
         for (; count >= PIXELS; count -= PIXELS, dst += block) {
             std::memcpy(dst, _bytes.data(), block);
         }
-        std::memcpy(dst, _bytes.data(), static_cast<std::size_t>(count * _channels));
+        std::memcpy(dst, _bytes.data(),
+                    static_cast<std::size_t>(count) * static_cast<std::size_t>(_channels));
     }
 
 private:
     int _channels;
-    std::array<std::uint8_t, PIXELS * 4> _bytes{};
+    std::array<std::uint8_t, static_cast<std::size_t>(PIXELS) * 4> _bytes{};
 };
 
 }  // namespace
