@@ -12,7 +12,7 @@
 //
 // Usage: bench_responsiveness [--frames N] [--interval MS] [--idle-ms MS] [--video PATH]
 //                             [--only default|heavy]
-// Prints "@summary|..." lines for scripts/bench.sh.
+// Prints "@summary|..." lines for scripts/bench.sh. Exit status 1 when a run did not complete.
 
 #include <stdlib.h>
 
@@ -461,7 +461,7 @@ int run(int argc, char** argv) {
     const Stalls idle = measure_idle(options);
     print_stall_line("idle window", idle, options.interval_ms);
 
-    bool all_met = true;
+    bool all_complete = true;
     std::vector<std::string> summaries;
     for (const Settings& settings : SETTINGS) {
         if (!options.only.empty() && options.only != settings.name) {
@@ -474,11 +474,10 @@ int run(int argc, char** argv) {
         print_events(result);
         if (!result.complete) {
             std::printf("  the run did not end COMPLETE\n");
-            all_met = false;
+            all_complete = false;
         }
         const double worst = longest(result.stalls);
         const bool met = result.complete && worst < GOAL_MS;
-        all_met = all_met && met;
         char line[256];
         std::snprintf(line, sizeof line,
                       "@summary|Responsiveness, %s (%s px%s, CPU %d %%)|longest stall %.1f ms, "
@@ -492,7 +491,7 @@ int run(int argc, char** argv) {
     for (const std::string& line : summaries) {
         std::printf("%s\n", line.c_str());
     }
-    return all_met ? 0 : 1;
+    return all_complete ? 0 : 1;
 }
 
 }  // namespace

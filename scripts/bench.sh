@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a Release build configured with -DTONDOREEL_BENCH=ON, one section
+# after another, then prints a markdown table of the ratios against their goals, ready for the
+# README. Each ratio is measured side by side within one run; absolute times alone prove
+# little on a shared machine.
+#
+# Usage: scripts/bench.sh BUILD_DIR      (make bench builds build/release and calls this)
+# Exit status: 0 when every benchmark ran (whether or not its goal was met), 1 otherwise.
+set -uo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "Usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build="$1"
+bench_dir="$build/bench"
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(dirname "$here")"
+
+# No camera probing through gphoto2 and no OpenCV log lines in the benchmarks' output.
+export OPENCV_VIDEOIO_PRIORITY_GPHOTO2=0
+export OPENCV_LOG_LEVEL=SILENT
+
+logs="$(mktemp -d "${TMPDIR:-/tmp}/tondoreel-bench-XXXXXX")"
+trap 'rm -rf -- "$logs"' EXIT
+failed=()
+
+# section NAME LOG COMMAND...: runs COMMAND, showing its output and keeping it in LOG.
+section() {
+  local name="$1" log="$2" started=$SECONDS status
+  shift 2
+  printf '\n==================== %s ====================\n\n' "$name"
+  "$@" 2>&1 | tee "$logs/$log"
+  status=${PIPESTATUS[0]}
+  printf '\n(%s: %d s, exit status %d)\n' "$name" "$((SECONDS - started))" "$status"
+  if [ "$status" -ne 0 ]; then
+    failed+=("$name")
+  fi
+}
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+for program in bench_profiles bench_scan bench_palette bench_responsiveness; do
+  if [ ! -x "$bench_dir/$program" ]; then
+    echo "$0: $bench_dir/$program is missing: configure with -DTONDOREEL_BENCH=ON and build" >&2
+    exit 2
+  fi
+done
+
+started=$SECONDS
+revision="$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  revision="$revision (with uncommitted changes)"
+fi
+echo "Tondoreel Pro benchmarks: revision $revision, $(nproc) cores, load average $(load)"
+
+section "Reduction: each profile over one video's 360 pools of 5,120 pixels" profiles.log \
+  "$bench_dir/bench_profiles" --benchmark_out="$logs/profiles.json" --benchmark_out_format=json
+section "Scan overhead: extraction against the bare decode-and-shrink loop" scan.log \
+  "$bench_dir/bench_scan"
+section "Palette: render and save, ours against libpng's defaults" palette.log \
+  "$bench_dir/bench_palette"
+section "Memory: peak resident size of the tondoreel command" memory.log \
+  "$repo/bench/bench_memory.sh" "$build"
+section "Responsiveness: the window's event loop during a 1080p run" responsiveness.log \
+  "$bench_dir/bench_responsiveness"
+
+# ---------------------------------------------------------------------------------------------
+# The summary, read back from the sections' output. A figure that cannot be found (a program
+# changed its output) shows as "see above" rather than stopping the table.
+
+# scan_row CLIP_PREFIX COLUMN: the value under COLUMN in the scan table's row for CLIP_PREFIX.
+scan_row() {
+  awk -F'|' -v clip="$1" -v column="$2" '
+    function trim(s) { gsub(/^ +| +$/, "", s); return s }
+    /^\| clip \|/ { for (i = 2; i < NF; ++i) index_of[trim($i)] = i; next }
+    index($0, "| " clip) == 1 && (column in index_of) { print trim($(index_of[column])); exit }
+  ' "$logs/scan.log"
+}
+
+verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v != "" && v + 0 <= goal) ? "met" : "NOT met" }'; }
+
+scan_rows() {
+  local clip reads decode bare decode_ratio
+  for clip in "1080p 30 fps" "1080p 60 fps"; do
+    bare="$(scan_row "$clip" "scan/bare")"
+    decode_ratio="$(scan_row "$clip" "scan/decode")"
+    if [ -z "$bare" ]; then
+      echo "| Scan overhead, $clip: extract_colors / bare loop | see above | <= 1.05 | ? |"
+      continue
+    fi
+    echo "| Scan overhead, $clip: extract_colors / bare loop | $bare (against decoding alone: $decode_ratio) | <= 1.05 | $(verdict "$bare" 1.05) |"
+  done
+}
+
+# The profiles' CPU time per video beside the least a 2-hour plan costs: decoding its 7,200
+# frames, at the 1080p 30 fps clip's decoding time per read.
+reduction_row() {
+  local reads decode two_hours times largest
+  reads="$(scan_row "1080p 30 fps" "reads")"
+  decode="$(scan_row "1080p 30 fps" "decode s")"
+  times="$(awk -F'"' '
+      /"name":/ { name = $4; sub(/^video\//, "", name) }
+      /"cpu_time":/ { split($0, p, ": *"); sub(/,.*/, "", p[2]); printf "%s %.0f, ", name, p[2] }
+    ' "$logs/profiles.json" 2>/dev/null)"
+  largest="$(awk -F'"' '/"cpu_time":/ { split($0, p, ": *"); sub(/,.*/, "", p[2]); if (p[2] + 0 > m) m = p[2] + 0 } END { print m }' "$logs/profiles.json" 2>/dev/null)"
+  if [ -z "$times" ]; then
+    echo "| Reduction, ms of CPU per video | see above | a small share of a run | ? |"
+    return
+  fi
+  if [ -n "$reads" ] && [ -n "$decode" ] && [ "$reads" -gt 0 ]; then
+    two_hours="$(awk -v d="$decode" -v r="$reads" 'BEGIN { printf "%.0f", d / r * 7200 }')"
+    share="$(awk -v m="$largest" -v s="$two_hours" 'BEGIN { printf "%.1f", m / 10 / s }')"
+    echo "| Reduction: ms of CPU per video, against the $two_hours s that decoding the 7,200 1080p frames of a 2-hour plan takes at the least | ${times%, } | a small share of a run | largest: $share % |"
+  else
+    echo "| Reduction, ms of CPU per video | ${times%, } | a small share of a run | see above |"
+  fi
+}
+
+palette_rows() {
+  local rows
+  rows="$(awk -F'|' '
+      function trim(s) { gsub(/^ +| +$/, "", s); return s }
+      /^Render \+ save/ { inside = 1; next }
+      inside && NF >= 6 && $1 ~ /^ *[0-9]+ +RGBA? *$/ {
+        split(trim($1), sm, / +/); split(trim($5), r, / +/)
+        printf "| Palette %s %s: time and bytes, ours / libpng defaults | %s and %s | both < 1 | %s |\n",
+          sm[1], sm[2], r[1], r[2], (trim($6) == "met" ? "met" : "NOT met")
+      }
+      /^Encoder settings/ { inside = 0 }
+    ' "$logs/palette.log")"
+  if [ -z "$rows" ]; then
+    echo "| Palette render + save against libpng defaults | see above | both < 1 | ? |"
+  else
+    echo "$rows"
+  fi
+}
+
+summary_lines() {
+  local lines
+  lines="$(grep -h '^@summary|' "$1" 2>/dev/null | sed 's/^@summary//; s/|/ | /g; s/$/ |/; s/^ //')"
+  if [ -z "$lines" ]; then
+    echo "| $(basename "$1" .log) | see above | | ? |"
+  else
+    echo "$lines"
+  fi
+}
+
+printf '\n==================== Summary ====================\n\n'
+echo "Revision $revision; $(nproc) cores; load average at the end $(load); $((SECONDS - started)) s in all."
+echo
+echo "| Measure | Result | Goal | Status |"
+echo "|---|---|---|---|"
+scan_rows
+reduction_row
+palette_rows
+summary_lines "$logs/memory.log"
+summary_lines "$logs/responsiveness.log"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo
+  echo "Failed to run: ${failed[*]}" >&2
+  exit 1
+fi
