@@ -78,6 +78,7 @@ constexpr Settings SETTINGS[] = {
 struct WorkerEvent {
     double at_ms;
     std::string what;
+    bool listed;  // shown in the timeline; the reading-phase progress events are only counted
 };
 
 struct Stalls {
@@ -245,9 +246,9 @@ class EventLog {
 public:
     void watch(ProcessingWorker* worker, Clock::time_point start) {
         _start = start;
-        auto add = [this](std::string what) {
+        auto add = [this](std::string what, bool listed = true) {
             const std::lock_guard lock(_mutex);
-            _events.push_back({ms_between(_start, Clock::now()), std::move(what)});
+            _events.push_back({ms_between(_start, Clock::now()), std::move(what), listed});
         };
         QObject::connect(
             worker, &ProcessingWorker::file_started, worker,
@@ -256,17 +257,14 @@ public:
         QObject::connect(
             worker, &ProcessingWorker::file_progress, worker,
             [this, add](int, double percent) {
-                const bool closing_step = percent >= 80.0;
                 int count = 0;
                 {
                     const std::lock_guard lock(_mutex);
                     count = ++_progress_events;
                 }
-                if (count == 1 || closing_step) {
-                    char text[64];
-                    std::snprintf(text, sizeof text, "file_progress %.1f%%", percent);
-                    add(text);
-                }
+                char text[64];
+                std::snprintf(text, sizeof text, "file_progress %.1f%%", percent);
+                add(text, count == 1 || percent >= 80.0);
             },
             Qt::DirectConnection);
         QObject::connect(
@@ -418,7 +416,9 @@ void print_events(const RunResult& run) {
     std::printf("  worker events (ms since Generate); %d file_progress events in all:\n",
                 run.progress_events);
     for (const WorkerEvent& event : run.events) {
-        std::printf("    %8.1f  %s\n", event.at_ms, event.what.c_str());
+        if (event.listed) {
+            std::printf("    %8.1f  %s\n", event.at_ms, event.what.c_str());
+        }
     }
 }
 

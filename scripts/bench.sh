@@ -136,6 +136,21 @@ palette_rows() {
   fi
 }
 
+# The render table's 8000 rows: the raster in huge pages against a plain vector's first touch.
+first_touch_row() {
+  local ratios
+  ratios="$(awk -F'|' '
+      function trim(s) { gsub(/^ +| +$/, "", s); return s }
+      /^Render, / { inside = 1; next }
+      /^Render \+ save/ { inside = 0 }
+      inside && $1 ~ /^ *8000 +RGBA? *$/ {
+        split(trim($1), sm, / +/); split(trim($2), r, / +/)
+        printf "%s%s %s", (n++ ? ", " : ""), sm[2], r[3]
+      }
+    ' "$logs/palette.log")"
+  echo "| Palette 8000 render: raster in huge pages / plain vector (first touch) | ${ratios:-see above} | most of the page faults gone | - |"
+}
+
 summary_lines() {
   local lines
   lines="$(grep -h '^@summary|' "$1" 2>/dev/null | sed 's/^@summary//; s/|/ | /g; s/$/ |/; s/^ //')"
@@ -154,6 +169,7 @@ echo "|---|---|---|---|"
 scan_rows
 reduction_row
 palette_rows
+first_touch_row
 summary_lines "$logs/memory.log"
 summary_lines "$logs/responsiveness.log"
 
