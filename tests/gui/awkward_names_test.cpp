@@ -76,7 +76,7 @@ private slots:
     void each_name_ends_complete_with_its_palette();
     void the_run_reports_every_palette_and_leaves_nothing_else();
 
-private:
+private:  // NOLINT(readability-redundant-access-specifiers): Qt's "slots" hides the first one
     int entry_of(const fs::path& video) const;
 
     TempDir _temp;
