@@ -427,14 +427,14 @@ void measure_memory(const ScratchDir& dir, int frames, const std::vector<Clip>& 
     const SamplingPlan clip_plan = plan_for(clip, NUM_WEDGES);
     VideoProcessor processor(1.0);
     const MemoryUse clip_use = memory_of([&] { processor.extract_colors(clip, type); });
-    print_memory("320x240 mp4v, 1 fps, real decoder", clip_plan.total_frames_to_read, clip_use);
+    print_memory("real decoder: 320x240 mp4v, 1 fps", clip_plan.total_frames_to_read, clip_use);
     fs::remove(clip);
 
     for (const Clip& timed : clips) {
         const SamplingPlan plan = plan_for(timed.path, timed.wedges);
         const MemoryUse use =
             memory_of([&] { processor.extract_colors(timed.path, type, timed.wedges); });
-        print_memory(timed.name + ", real decoder", plan.total_frames_to_read, use);
+        print_memory("real decoder: " + timed.name, plan.total_frames_to_read, use);
     }
 }
 
