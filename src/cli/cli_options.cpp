@@ -90,6 +90,15 @@ QString profile_error(const QString& given) {
     return QStringLiteral("Unknown profile '%1'; choose one of: %2").arg(given, names.join(", "));
 }
 
+// An option that takes a whole number within bounds, and where its value goes.
+struct WholeNumberOption {
+    const QCommandLineOption* option;
+    const char* what;
+    int low;
+    int high;
+    int* target;
+};
+
 // Fills `options` from the parsed values; returns the first problem found, if any.
 QString read_values(const QCommandLineParser& parser, const Options& o, CliOptions& options) {
     const QString profile_text = parser.value(o.profile);
@@ -99,26 +108,20 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     }
     options.profile = *profile;
 
-    const QString resolution_text = parser.value(o.resolution);
-    const auto resolution = whole_number_in(resolution_text, MIN_RESOLUTION, MAX_RESOLUTION);
-    if (!resolution) {
-        return range_error("Resolution", MIN_RESOLUTION, MAX_RESOLUTION, resolution_text);
+    for (const WholeNumberOption& number : {
+             WholeNumberOption{&o.resolution, "Resolution", MIN_RESOLUTION, MAX_RESOLUTION,
+                               &options.resolution},
+             WholeNumberOption{&o.cpu, "CPU limit", MIN_CPU_PERCENT, MAX_CPU_PERCENT,
+                               &options.cpu_percent},
+             WholeNumberOption{&o.wedges, "Wedge count", MIN_WEDGES, MAX_WEDGES, &options.wedges},
+         }) {
+        const QString text = parser.value(*number.option);
+        const auto value = whole_number_in(text, number.low, number.high);
+        if (!value) {
+            return range_error(number.what, number.low, number.high, text);
+        }
+        *number.target = *value;
     }
-    options.resolution = *resolution;
-
-    const QString cpu_text = parser.value(o.cpu);
-    const auto cpu = whole_number_in(cpu_text, MIN_CPU_PERCENT, MAX_CPU_PERCENT);
-    if (!cpu) {
-        return range_error("CPU limit", MIN_CPU_PERCENT, MAX_CPU_PERCENT, cpu_text);
-    }
-    options.cpu_percent = *cpu;
-
-    const QString wedges_text = parser.value(o.wedges);
-    const auto wedges = whole_number_in(wedges_text, MIN_WEDGES, MAX_WEDGES);
-    if (!wedges) {
-        return range_error("Wedge count", MIN_WEDGES, MAX_WEDGES, wedges_text);
-    }
-    options.wedges = *wedges;
 
     if (parser.isSet(o.output_dir)) {
         const QString dir_text = parser.value(o.output_dir);
