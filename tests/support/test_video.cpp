@@ -29,8 +29,8 @@ TempDir::~TempDir() {
 void write_flat_video(const fs::path& path, const std::vector<RgbColor>& frame_colors,
                       const VideoSpec& spec) {
     const auto& f = spec.fourcc;
-    cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc(f[0], f[1], f[2], f[3]),
-                           spec.fps, cv::Size(spec.width, spec.height));
+    cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc(f[0], f[1], f[2], f[3]), spec.fps,
+                           cv::Size(spec.width, spec.height));
     if (!writer.isOpened()) {
         throw std::runtime_error("Could not write test video " + path.string());
     }

@@ -32,8 +32,8 @@ struct VideoSpec {
 
 // Writes one frame of flat colour per entry of `frame_colors` through OpenCV's writer.
 // Throws std::runtime_error when the writer cannot be opened.
-void write_flat_video(const std::filesystem::path& path,
-                      const std::vector<RgbColor>& frame_colors, const VideoSpec& spec = {});
+void write_flat_video(const std::filesystem::path& path, const std::vector<RgbColor>& frame_colors,
+                      const VideoSpec& spec = {});
 
 // `count` frames all of `color`.
 void write_flat_video(const std::filesystem::path& path, RgbColor color, int count,

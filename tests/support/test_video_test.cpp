@@ -1,10 +1,10 @@
+#include "test_video.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <opencv2/videoio.hpp>
 #include <string>
-
-#include "test_video.h"
 
 namespace tondoreel::testing {
 namespace {
