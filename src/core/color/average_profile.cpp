@@ -28,10 +28,7 @@ RgbColor AverageProfile::extract(PixelView pixels) const {
         return {};
     }
     PixelArray filtered;
-    if (filter_dark) {
-        filtered = filter_dark_pixels(pixels, 20);
-        pixels = filtered;
-    }
+    pixels = dark_filtered_if(filter_dark, pixels, 20, filtered);
     const RgbColor blend = truncated(lab_to_rgb(mean_lab(pixels)));
     if (saturation_boost > 1.0) {
         return boost_saturation(blend, saturation_boost);

@@ -42,10 +42,7 @@ RgbColor MedianProfile::extract(PixelView pixels) const {
         return {};
     }
     PixelArray filtered;
-    if (filter_dark) {
-        filtered = filter_dark_pixels(pixels, 15);
-        pixels = filtered;
-    }
+    pixels = dark_filtered_if(filter_dark, pixels, 15, filtered);
     // 8-bit channels make a counting pass an exact, allocation-free median.
     std::array<Histogram, 3> histograms{};
     for (const Pixel& p : pixels) {

@@ -39,4 +39,12 @@ PixelArray filter_extreme_pixels(PixelView pixels, int low, int high) {
                        [low_sum, high_sum](int sum) { return sum > low_sum && sum < high_sum; });
 }
 
+PixelView dark_filtered_if(bool enabled, PixelView pixels, int threshold, PixelArray& kept) {
+    if (!enabled) {
+        return pixels;
+    }
+    kept = filter_dark_pixels(pixels, threshold);
+    return kept;
+}
+
 }  // namespace tondoreel

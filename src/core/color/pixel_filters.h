@@ -12,6 +12,10 @@ inline constexpr std::size_t MIN_FILTERED_PIXELS = 10;
 // order; the whole input when fewer than MIN_FILTERED_PIXELS pass.
 PixelArray filter_dark_pixels(PixelView pixels, int threshold = 15);
 
+// What a profile with a dark-filter switch reduces: when `enabled`, the pixels
+// filter_dark_pixels keeps, held in `kept` (which must outlive the view); otherwise `pixels`.
+PixelView dark_filtered_if(bool enabled, PixelView pixels, int threshold, PixelArray& kept);
+
 // The pixels whose brightness is strictly between `low` and `high`, in input order; the whole
 // input when fewer than MIN_FILTERED_PIXELS pass.
 PixelArray filter_extreme_pixels(PixelView pixels, int low = 15, int high = 240);

@@ -20,10 +20,7 @@ RgbColor WeightedProfile::extract(PixelView pixels) const {
         return {};
     }
     PixelArray filtered;
-    if (filter_dark) {
-        filtered = filter_dark_pixels(pixels, 15);
-        pixels = filtered;
-    }
+    pixels = dark_filtered_if(filter_dark, pixels, 15, filtered);
     const HsvArray hsv = rgb_to_hsv(pixels);
     float total_weight = 0.0f;
     float sum[3] = {0.0f, 0.0f, 0.0f};
