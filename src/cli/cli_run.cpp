@@ -32,11 +32,15 @@ void CliRun::start() {
     for (const InputVideo& video : _inputs.videos) {
         files.push_back({video.path, FileStatus::PENDING, {}, 0.0});
     }
-    _worker = std::make_unique<ProcessingWorker>(std::move(files), _options.resolution,
-                                                 _options.output_dir, _options.transparent,
-                                                 _options.profile, _options.cpu_percent / 100.0);
-    _worker->set_num_wedges(_options.wedges);
-    _worker->set_write_images(!_options.colors_only);
+    const RunSettings settings{.resolution = _options.resolution,
+                               .output_folder = _options.output_dir,
+                               .transparent_bg = _options.transparent,
+                               .profile_type = _options.profile,
+                               .cpu_limit = cpu_limit_of_percent(_options.cpu_percent),
+                               .num_wedges = _options.wedges,
+                               .write_images = !_options.colors_only,
+                               .cancel_saves = false};
+    _worker = std::make_unique<ProcessingWorker>(std::move(files), settings);
 
     connect(_worker.get(), &ProcessingWorker::file_started, this, &CliRun::_on_file_started);
     connect(_worker.get(), &ProcessingWorker::file_progress, this, &CliRun::_on_file_progress);
