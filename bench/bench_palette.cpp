@@ -113,7 +113,7 @@ const char* mode_name(bool transparent) {
 std::size_t save_with(const PaletteImage& img, const fs::path& path, const PngOptions& options) {
     AtomicFile file(path);
     const std::size_t bytes =
-        write_png(file.fd(), {img.pixels.data(), img.size, img.size, img.channels}, options);
+        write_png(file, {img.pixels.data(), img.size, img.size, img.channels}, options);
     file.commit();
     return bytes;
 }

@@ -51,9 +51,9 @@ void PaletteRenderer::save(const PaletteImage& img, const std::filesystem::path&
                            const std::function<bool()>& should_cancel) const {
     check_saveable(img);
     AtomicFile file(output_path);
+    const PngImageView image{img.pixels.data(), img.size, img.size, img.channels};
     try {
-        write_png(file.fd(), {img.pixels.data(), img.size, img.size, img.channels},
-                  PngOptions::smallest_for(img.size, img.channels), should_cancel);
+        write_png(file, image, PngOptions::smallest_for(img.size, img.channels), should_cancel);
     } catch (const std::system_error& e) {
         throw std::system_error(e.code(), output_path.string());
     }
