@@ -165,6 +165,10 @@ struct BandCase {
     int bands;
 };
 
+void PrintTo(const BandCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BandedPngTest : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(BandedPngTest, IsAValidPngOfTheSamePixels) {
