@@ -209,14 +209,13 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
     std::vector<std::string> summary;
     std::printf(
         "\nRender + save, best of %d. ours = PaletteRenderer::save (%u cores); single = the "
-        "single-thread\nwriter palettes were saved with before (libpng, same settings); 1 band = "
-        "ours on one thread;\ncpu/wall = processor time of all our threads / elapsed time (how "
-        "many "
-        "cores the save had)\n",
+        "single-thread\nwriter palettes were saved with before (libpng, same settings); "
+        "1 band = ours on one thread;\ncpu/wall = processor time of all our threads / elapsed "
+        "time (how many cores the save had)\n",
         rounds, cores);
-    std::printf("%6s %5s | %9s | %5s %9s %11s | %9s %11s | %9s | %10s %10s | %s\n", "size", "mode",
-                "render ms", "bands", "ours ms", "ours bytes", "single ms", "single bytes",
-                "1 band ms", "time ratio", "size ratio", "goal");
+    std::printf("%6s %5s | %9s | %5s %9s %8s %11s | %9s %11s | %9s | %10s %10s | %s\n", "size",
+                "mode", "render ms", "bands", "ours ms", "cpu/wall", "ours bytes", "single ms",
+                "single bytes", "1 band ms", "time ratio", "size ratio", "goal");
     std::vector<std::string> baseline_rows;
     for (const int size : {2000, 4000, 8000}) {
         for (const bool transparent : {false, true}) {
@@ -262,10 +261,11 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
             const bool time_goal = size == 8000 && transparent;
             const bool met = size_ratio <= 1.01 && (!time_goal || time_ratio <= 0.6);
             std::printf(
-                "%6d %5s | %9.1f | %5d %9.1f %11zu | %9.1f %11zu | %9.1f | %10.3f %10.3f | %s\n",
-                size, mode_name(transparent), render * 1e3, bands, ours.best * 1e3, ours.bytes,
-                single.best * 1e3, single.bytes, one_band.best * 1e3, time_ratio, size_ratio,
-                verdict(met));
+                "%6d %5s | %9.1f | %5d %9.1f %8.2f %11zu | %9.1f %11zu | %9.1f | %10.3f %10.3f | "
+                "%s\n",
+                size, mode_name(transparent), render * 1e3, bands, ours.best * 1e3,
+                ours.best_cpu / ours.best, ours.bytes, single.best * 1e3, single.bytes,
+                one_band.best * 1e3, time_ratio, size_ratio, verdict(met));
             std::fflush(stdout);
             char line[512];
             std::snprintf(
