@@ -206,7 +206,8 @@ const char* verdict(bool met) {
 
 void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path& dir) {
     const unsigned cores = std::thread::hardware_concurrency();
-    std::vector<std::string> summary;
+    std::vector<std::string> summary;          // against libpng
+    std::vector<std::string> summary_threads;  // against the single-thread writer
     std::printf(
         "\nRender + save, best of %d. ours = PaletteRenderer::save (%u cores); single = the "
         "single-thread\nwriter palettes were saved with before (libpng, same settings); "
@@ -274,7 +275,7 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
                 "writer|%.3f and %.3f|bytes <= 1.01%s|%s",
                 size, mode_name(transparent), cores, time_ratio, size_ratio,
                 time_goal ? ", time <= 0.6" : "", met ? "met" : "NOT met");
-            summary.emplace_back(line);
+            summary_threads.emplace_back(line);
 
             const double default_time = ratio(ours.best, defaults.best);
             const double default_size =
@@ -310,6 +311,9 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
     }
     std::printf("\n");
     for (const std::string& line : summary) {
+        std::printf("%s\n", line.c_str());
+    }
+    for (const std::string& line : summary_threads) {
         std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);
