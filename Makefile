@@ -23,12 +23,15 @@ run: deps
 	build/release/src/app/tondoreel-pro
 
 # Every test, once in a normal build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Stops at the first failing build.
+# UndefinedBehaviorSanitizer, then the portable core's tests built for Windows and run under
+# Wine (a few minutes of a fresh machine). Stops at the first failing build.
 test: deps
 	$(call build,check)
 	ctest --preset check -j $(JOBS)
 	$(call build,sanitize)
 	ctest --preset sanitize -j $(JOBS)
+	$(call build,windows)
+	ctest --preset windows -j $(JOBS)
 
 # The portable core cross-built for Windows with MinGW-w64, its tests run under Wine.
 test-windows: deps
