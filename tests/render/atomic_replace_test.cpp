@@ -23,6 +23,7 @@ using testing::TempDir;
 
 std::vector<RgbColor> wheel_colors(int shift) {
     std::vector<RgbColor> colors;
+    colors.reserve(360);
     for (int i = 0; i < 360; ++i) {
         colors.push_back({static_cast<std::uint8_t>(i * 7 + shift),
                           static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 13)});
