@@ -136,6 +136,38 @@ std::size_t save_in_bands(const PaletteImage& img, const fs::path& path, int ban
     return bytes;
 }
 
+// Counts the bytes and keeps none.
+class CountingSink final : public ByteSink {
+public:
+    void write(const std::uint8_t*, std::size_t length) override { bytes += length; }
+    std::size_t bytes = 0;
+};
+
+double process_cpu_seconds();
+
+// What our save would take with a free core per band: the least processor time of the slowest
+// band, each band's rows compressed alone on this thread, over the single-thread writer's least
+// processor time. An estimate for a loaded machine, where the threads cannot all run at once.
+double free_core_estimate(const PaletteImage& img, int bands, int rounds, double single_cpu) {
+    double slowest = 0;
+    const std::size_t row_bytes = static_cast<std::size_t>(img.size) * img.channels;
+    for (int b = 0; b < bands; ++b) {
+        const int first = static_cast<int>(static_cast<long long>(img.size) * b / bands);
+        const int end = static_cast<int>(static_cast<long long>(img.size) * (b + 1) / bands);
+        double least = 1e300;
+        for (int r = 0; r < rounds; ++r) {
+            CountingSink sink;
+            const double before = process_cpu_seconds();
+            write_png_in_bands(
+                sink, {img.pixels.data() + first * row_bytes, img.size, end - first, img.channels},
+                PngOptions::smallest_for(img.size, img.channels), 1);
+            least = std::min(least, process_cpu_seconds() - before);
+        }
+        slowest = std::max(slowest, least);
+    }
+    return slowest / single_cpu;
+}
+
 // Encoding alone, into a scratch file.
 std::size_t encode_with(const PaletteImage& img, const fs::path& path, const PngOptions& options) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -187,15 +219,18 @@ struct Writer {
     const char* name;
     std::function<std::size_t(const PaletteImage&, const fs::path&)> save;
     double best = 1e300;
-    double best_cpu = 0;
+    double best_cpu = 0;       // of the round with the best time
+    double least_cpu = 1e300;  // over all rounds
     std::size_t bytes = 0;
 
     void run(const PaletteImage& img, const fs::path& path) {
         const double cpu_before = process_cpu_seconds();
         const double time = seconds_of([&] { bytes = save(img, path); });
+        const double cpu = process_cpu_seconds() - cpu_before;
+        least_cpu = std::min(least_cpu, cpu);
         if (time < best) {
             best = time;
-            best_cpu = process_cpu_seconds() - cpu_before;
+            best_cpu = cpu;
         }
     }
 };
@@ -206,17 +241,20 @@ const char* verdict(bool met) {
 
 void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path& dir) {
     const unsigned cores = std::thread::hardware_concurrency();
-    std::vector<std::string> summary;
+    std::vector<std::string> summary;          // against libpng
+    std::vector<std::string> summary_threads;  // against the single-thread writer
     std::printf(
         "\nRender + save, best of %d. ours = PaletteRenderer::save (%u cores); single = the "
-        "single-thread\nwriter palettes were saved with before (libpng, same settings); 1 band = "
-        "ours on one thread;\ncpu/wall = processor time of all our threads / elapsed time (how "
-        "many "
-        "cores the save had)\n",
+        "single-thread\nwriter palettes were saved with before (libpng, same settings); "
+        "1 band = ours on one thread;\ncpu/wall = processor time of all our threads / elapsed "
+        "time (how many cores the save had); free-core est. = processor time of the slowest band "
+        "compressed\nalone / processor time of the single-thread writer, what the time ratio would "
+        "be with a free core per band\n",
         rounds, cores);
-    std::printf("%6s %5s | %9s | %5s %9s %11s | %9s %11s | %9s | %10s %10s | %s\n", "size", "mode",
-                "render ms", "bands", "ours ms", "ours bytes", "single ms", "single bytes",
-                "1 band ms", "time ratio", "size ratio", "goal");
+    std::printf("%6s %5s | %9s | %5s %9s %8s %11s | %9s %11s | %9s | %10s %10s | %14s | %s\n",
+                "size", "mode", "render ms", "bands", "ours ms", "cpu/wall", "ours bytes",
+                "single ms", "single bytes", "1 band ms", "time ratio", "size ratio",
+                "free-core est.", "goal");
     std::vector<std::string> baseline_rows;
     for (const int size : {2000, 4000, 8000}) {
         for (const bool transparent : {false, true}) {
@@ -260,21 +298,25 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
             const double size_ratio =
                 ratio(static_cast<double>(ours.bytes), static_cast<double>(single.bytes));
             const bool time_goal = size == 8000 && transparent;
+            const double estimate = free_core_estimate(img, bands, rounds, single.least_cpu);
             const bool met = size_ratio <= 1.01 && (!time_goal || time_ratio <= 0.6);
             std::printf(
-                "%6d %5s | %9.1f | %5d %9.1f %11zu | %9.1f %11zu | %9.1f | %10.3f %10.3f | %s\n",
-                size, mode_name(transparent), render * 1e3, bands, ours.best * 1e3, ours.bytes,
-                single.best * 1e3, single.bytes, one_band.best * 1e3, time_ratio, size_ratio,
-                verdict(met));
+                "%6d %5s | %9.1f | %5d %9.1f %8.2f %11zu | %9.1f %11zu | %9.1f | %10.3f %10.3f | "
+                "%14.3f | %s\n",
+                size, mode_name(transparent), render * 1e3, bands, ours.best * 1e3,
+                ours.best_cpu / ours.best, ours.bytes, single.best * 1e3, single.bytes,
+                one_band.best * 1e3, time_ratio, size_ratio, estimate, verdict(met));
             std::fflush(stdout);
             char line[512];
             std::snprintf(
                 line, sizeof line,
                 "@summary|Palette %d %s on %u cores: time and bytes, ours / single-thread "
-                "writer|%.3f and %.3f|bytes <= 1.01%s|%s",
+                "writer|%.3f and %.3f (save had %.2f cores; with a free core per band: %.3f)|bytes "
+                "<= 1.01%s|%s",
                 size, mode_name(transparent), cores, time_ratio, size_ratio,
-                time_goal ? ", time <= 0.6" : "", met ? "met" : "NOT met");
-            summary.emplace_back(line);
+                ours.best_cpu / ours.best, estimate, time_goal ? ", time <= 0.6" : "",
+                met ? "met" : "NOT met");
+            summary_threads.emplace_back(line);
 
             const double default_time = ratio(ours.best, defaults.best);
             const double default_size =
@@ -310,6 +352,9 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
     }
     std::printf("\n");
     for (const std::string& line : summary) {
+        std::printf("%s\n", line.c_str());
+    }
+    for (const std::string& line : summary_threads) {
         std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);

@@ -73,20 +73,19 @@ public:
         _stream.next_in = const_cast<Bytef*>(data);
         _stream.avail_in = static_cast<uInt>(length);
         do {
-            const std::size_t before = out.size();
-            out.resize(before + OUTPUT_STEP_BYTES);
-            _stream.next_out = out.data() + before;
-            _stream.avail_out = static_cast<uInt>(OUTPUT_STEP_BYTES);
-            const int result = deflate(&_stream, flush);
-            out.resize(before + OUTPUT_STEP_BYTES - _stream.avail_out);
-            if (result == Z_STREAM_ERROR) {
+            _stream.next_out = _chunk.data();
+            _stream.avail_out = static_cast<uInt>(_chunk.size());
+            if (deflate(&_stream, flush) == Z_STREAM_ERROR) {
                 throw std::runtime_error("The compressor failed");
             }
+            out.insert(out.end(), _chunk.data(),
+                       _chunk.data() + (_chunk.size() - _stream.avail_out));
         } while (_stream.avail_out == 0);
     }
 
 private:
     z_stream _stream{};
+    std::vector<std::uint8_t> _chunk = std::vector<std::uint8_t>(OUTPUT_STEP_BYTES);
 };
 
 struct Band {
@@ -126,21 +125,24 @@ void compress_band(const RowLayout& layout, const PngOptions& options, bool last
         if (band.first_row > 0) {
             prime(deflater, layout, band.first_row);
         }
-        std::vector<std::uint8_t> step(static_cast<std::size_t>(ROWS_PER_STEP) *
-                                       layout.filtered_row_bytes);
+        // One row at a time: zlib's output does not depend on how its input is handed over, and
+        // a row is all the memory a band needs beside its compressed bytes.
+        std::vector<std::uint8_t> row(layout.filtered_row_bytes);
         for (int y = band.first_row; y < band.end_row; y += ROWS_PER_STEP) {
             if (progress.stop) {
                 return;
             }
-            const int count = std::min(ROWS_PER_STEP, band.end_row - y);
-            const std::size_t length = static_cast<std::size_t>(count) * layout.filtered_row_bytes;
-            filter_rows(layout, y, count, step.data());
-            band.adler = static_cast<std::uint32_t>(
-                adler32(band.adler, step.data(), static_cast<uInt>(length)));
-            band.filtered_bytes += length;
-            const bool band_ends = y + count == band.end_row;
-            const int flush = !band_ends ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
-            deflater.compress(step.data(), length, flush, band.compressed);
+            const int step_end = std::min(y + ROWS_PER_STEP, band.end_row);
+            for (int r = y; r < step_end; ++r) {
+                filter_rows(layout, r, 1, row.data());
+                band.adler = static_cast<std::uint32_t>(
+                    adler32(band.adler, row.data(), static_cast<uInt>(row.size())));
+                band.filtered_bytes += row.size();
+                const bool last_row = r + 1 == band.end_row;
+                const int flush = !last_row ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
+                deflater.compress(row.data(), row.size(), flush, band.compressed);
+            }
+            const bool band_ends = step_end == band.end_row;
             const std::lock_guard lock(progress.mutex);
             ++progress.steps_done;
             band.done = band_ends;
