@@ -13,6 +13,7 @@
 #include "cli_run.h"
 #include "input_files.h"
 #include "interrupt_watcher.h"
+#include "tondoreel_version.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tondoreel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TONDOREEL_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tondoreel::VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Tondoreel"));
 
     const CliParseOutcome outcome = tondoreel::parse_cli_options(QCoreApplication::arguments());
