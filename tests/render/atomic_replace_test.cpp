@@ -145,12 +145,6 @@ TEST(AtomicReplaceTest, MissingFolderFailsWithTheSystemMessageAndThePath) {
 }
 
 TEST(AtomicReplaceTest, AFolderInTheWayStaysAndTheSaveFails) {
-#ifdef _WIN32
-    // The save relies on ReplaceFileW to refuse a folder. Wine's ReplaceFileW does not: it
-    // moves the folder aside to an "rf*.tmp" name and puts the palette in its place, so under
-    // Wine this would test Wine. Windows itself refuses to open a folder for replacing.
-    GTEST_SKIP() << "ReplaceFileW over a folder differs between Wine and Windows";
-#endif
     TempDir dir;
     fs::create_directory(dir / "p.png");
     write_text(dir / "p.png" / "inside.txt", "kept");

@@ -41,6 +41,12 @@ std::error_code sync_file(int fd) {
 
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
 #ifdef _WIN32
+    // A folder in the way must stay and fail the save, as rename() does elsewhere; not every
+    // implementation of ReplaceFileW refuses one (Wine's moves it aside).
+    const DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
     // ReplaceFileW keeps the replaced file's attributes and security; it needs a file to
     // replace. Otherwise (or where the file system cannot replace) the plain move does, written
     // through to the disc before it returns.
