@@ -54,6 +54,10 @@ void ProcessingWorker::cancel() {
     }
 }
 
+void ProcessingWorker::set_frame_source_factory(FrameSourceFactory factory) {
+    _frame_source_factory = std::move(factory);
+}
+
 bool ProcessingWorker::_save_cancelled() const {
     return _settings.cancel_saves && _cancelled.load(std::memory_order_seq_cst);
 }
@@ -70,6 +74,9 @@ void ProcessingWorker::run() {
 
 void ProcessingWorker::_process_queue() {
     _owned_processor = std::make_unique<VideoProcessor>(_settings.cpu_limit);
+    if (_frame_source_factory) {
+        _owned_processor->set_frame_source_factory(_frame_source_factory);
+    }
     _processor.store(_owned_processor.get(), std::memory_order_seq_cst);
 
     for (std::size_t i = 0; i < _files.size(); ++i) {

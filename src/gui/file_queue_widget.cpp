@@ -64,4 +64,11 @@ void FileQueueWidget::update_item(int index, const VideoFile& video_file) {
     item(index)->setText(row_text(video_file));
 }
 
+void FileQueueWidget::set_row_warning(int index, const QString& warning) {
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    item(index)->setToolTip(warning);
+}
+
 }  // namespace tondoreel

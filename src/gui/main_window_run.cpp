@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "batch/extraction_warning.h"
 #include "batch/processing_worker.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
@@ -38,6 +39,9 @@ void MainWindow::_start_processing() {
         }
     }
     for (int i = 0; i < static_cast<int>(video_files.size()); ++i) {
+        if (video_files[i].status != FileStatus::COMPLETE) {
+            file_queue->set_row_warning(i, {});  // it spoke of the previous attempt
+        }
         _redraw(i);
     }
     output_paths.clear();
@@ -60,6 +64,7 @@ void MainWindow::_start_processing() {
     connect(worker, &ProcessingWorker::file_completed, this, &MainWindow::_on_file_completed);
     connect(worker, &ProcessingWorker::file_error, this, &MainWindow::_on_file_error);
     connect(worker, &ProcessingWorker::all_completed, this, &MainWindow::_on_all_completed);
+    connect(worker, &ProcessingWorker::file_report, this, &MainWindow::_on_file_report);
     emit worker_created(worker);
     worker->start();
 }
@@ -106,8 +111,18 @@ void MainWindow::_on_file_error(int index, const QString& error) {
     }
     video_files[index].status = FileStatus::ERROR;
     video_files[index].error_message = error.toStdString();
+    file_queue->set_row_warning(index, {});  // the row's text already says what went wrong
     _redraw(index);
     _update_progress_bar();
+}
+
+void MainWindow::_on_file_report(int index, const ExtractionReport& report) {
+    if (!_has_entry(index)) {
+        return;
+    }
+    // The row's text stays as it is; frames that could not be read are told on hovering it,
+    // in the words the command line warns with.
+    file_queue->set_row_warning(index, extraction_warning(report));
 }
 
 void MainWindow::_on_all_completed() {
