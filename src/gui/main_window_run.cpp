@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "batch/entry_progress.h"
 #include "batch/extraction_warning.h"
 #include "batch/processing_worker.h"
 #include "gui/file_queue_widget.h"
@@ -99,7 +100,7 @@ void MainWindow::_on_file_completed(int index, const QString& output_path) {
         return;
     }
     video_files[index].status = FileStatus::COMPLETE;
-    video_files[index].progress = 100.0;
+    video_files[index].progress = FILE_WRITTEN_PERCENT;
     _redraw(index);
     output_paths << output_path;
     _update_progress_bar();
