@@ -10,10 +10,10 @@
 
 #include "batch/entry_progress.h"
 #include "batch/extraction_warning.h"
+#include "batch/path_text.h"
 #include "batch/processing_worker.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
-#include "gui/qt_paths.h"
 #include "gui/reveal.h"
 #include "gui/styles.h"
 
@@ -84,7 +84,7 @@ void MainWindow::_on_file_started(int index) {
     }
     video_files[index].status = FileStatus::PROCESSING;
     _redraw(index);
-    status_label->setText(QStringLiteral("Processing: ") + file_name_of(video_files[index].path));
+    status_label->setText(QStringLiteral("Processing: ") + file_name_text(video_files[index].path));
 }
 
 void MainWindow::_on_file_progress(int index, double progress) {

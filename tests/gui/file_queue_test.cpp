@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "batch/path_text.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
-#include "gui/qt_paths.h"
 #include "gui_test_support.h"
 
 using namespace tondoreel;
@@ -19,7 +19,7 @@ namespace {
 VideoFile entry(const QString& path, FileStatus status, double progress = 0.0,
                 const std::string& error_message = {}) {
     VideoFile video_file;
-    video_file.path = to_path(path);
+    video_file.path = path_from_text(path);
     video_file.status = status;
     video_file.progress = progress;
     video_file.error_message = error_message;
@@ -29,7 +29,7 @@ VideoFile entry(const QString& path, FileStatus status, double progress = 0.0,
 QStringList paths_of(const MainWindow& window) {
     QStringList paths;
     for (const VideoFile& video_file : window.video_files) {
-        paths << to_qstring(video_file.path);
+        paths << path_to_text(video_file.path);
     }
     return paths;
 }
