@@ -46,7 +46,7 @@ public:
     void add(const QStringList& paths) { emit window.drop_zone->files_dropped(paths); }
 
     // Every worker the window creates reads `video` instead of the files.
-    void script_videos(std::shared_ptr<FakeVideo> video) {
+    void script_videos(const std::shared_ptr<FakeVideo>& video) {
         QObject::connect(&window, &MainWindow::worker_created, &window,
                          [video](ProcessingWorker* worker) {
                              worker->set_frame_source_factory(fake_factory(video));
