@@ -483,7 +483,7 @@ void ProcessingWorkerTest::hostile_files_never_stop_the_batch() {
         hostile = make_clip(dir / "cut.mp4", 48, "mp4v");
         fs::resize_file(hostile, fs::file_size(hostile) / 2);
     } else if (kind == "random bytes named .mkv") {
-        write_bytes(hostile = dir / "noise.mkv", random_bytes(64 * 1024));
+        write_bytes(hostile = dir / "noise.mkv", random_bytes(std::size_t{64} * 1024));
     } else if (kind == "dangling link") {
         fs::create_symlink(dir / "gone.mp4", hostile = dir / "link.mp4");
     } else if (kind == "folder named .mov") {
