@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "core/naming/path_bytes.h"
+
 namespace tondoreel {
 
 QString path_to_text(const std::filesystem::path& path) {
@@ -21,6 +23,10 @@ std::filesystem::path path_from_text(const QString& text) {
 #else
     return std::filesystem::path(QFile::encodeName(text).toStdString());
 #endif
+}
+
+QString file_name_text(const std::filesystem::path& path) {
+    return path_to_text(last_component(path));
 }
 
 }  // namespace tondoreel

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "batch/entry_progress.h"
 #include "batch/path_text.h"
 #include "core/naming/output_name.h"
 #include "core/render/palette_renderer.h"
@@ -12,11 +13,6 @@
 namespace tondoreel {
 
 namespace {
-
-constexpr double EXTRACTION_SHARE = 80.0;
-constexpr double COLORS_PERCENT = 85.0;
-constexpr double RENDERED_PERCENT = 95.0;
-constexpr double WRITTEN_PERCENT = 100.0;
 
 QString message_of(const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
@@ -54,6 +50,10 @@ void ProcessingWorker::cancel() {
     }
 }
 
+void ProcessingWorker::set_frame_source_factory(FrameSourceFactory factory) {
+    _frame_source_factory = std::move(factory);
+}
+
 bool ProcessingWorker::_save_cancelled() const {
     return _settings.cancel_saves && _cancelled.load(std::memory_order_seq_cst);
 }
@@ -70,6 +70,9 @@ void ProcessingWorker::run() {
 
 void ProcessingWorker::_process_queue() {
     _owned_processor = std::make_unique<VideoProcessor>(_settings.cpu_limit);
+    if (_frame_source_factory) {
+        _owned_processor->set_frame_source_factory(_frame_source_factory);
+    }
     _processor.store(_owned_processor.get(), std::memory_order_seq_cst);
 
     for (std::size_t i = 0; i < _files.size(); ++i) {
@@ -91,8 +94,7 @@ void ProcessingWorker::_process_queue() {
 ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const VideoFile& entry) {
     try {
         const auto on_progress = [this, index](int current, int total) {
-            const double share = static_cast<double>(current) / static_cast<double>(total);
-            emit file_progress(index, share * EXTRACTION_SHARE);
+            emit file_progress(index, extraction_percent(current, total));
         };
         Extraction extraction =
             _processor.load()->extract(entry.path, _settings.profile_type, _settings.num_wedges,
@@ -108,9 +110,9 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
             throw NoFramesRead();
         }
         emit file_colors(index, extraction.colors);
-        emit file_progress(index, COLORS_PERCENT);
+        emit file_progress(index, COLORS_KNOWN_PERCENT);
         const QString output_path = _render_and_save(index, entry, extraction.colors);
-        emit file_progress(index, WRITTEN_PERCENT);
+        emit file_progress(index, FILE_WRITTEN_PERCENT);
         emit file_completed(index, output_path);
     } catch (const SaveCancelled&) {
         return EntryOutcome::CANCELLED;
@@ -134,7 +136,7 @@ QString ProcessingWorker::_render_and_save(int index, const VideoFile& entry,
     }
     const PaletteRenderer renderer(_settings.resolution);
     PaletteImage image = renderer.render(colors, _settings.transparent_bg);
-    emit file_progress(index, RENDERED_PERCENT);
+    emit file_progress(index, IMAGE_PAINTED_PERCENT);
     const std::filesystem::path output_path =
         output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
     renderer.save(image, output_path, [this] { return _save_cancelled(); });

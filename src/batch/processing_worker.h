@@ -13,6 +13,7 @@
 #include "batch/video_file.h"
 #include "core/color/rgb_color.h"
 #include "core/video/extraction_report.h"
+#include "core/video/frame_source.h"
 
 namespace tondoreel {
 
@@ -43,6 +44,12 @@ public:
     // Safe from any thread, at any moment, any number of times; does not wait. An extraction
     // under way, or one about to begin, stops at its next frame read or wedge.
     void cancel();
+    // Whether `cancel` has been called.
+    bool cancel_requested() const { return _cancelled.load(std::memory_order_seq_cst); }
+
+    // Where the run's extractor gets its frames: real decoders unless replaced before `start`.
+    // Tests hand it scripted videos, to land a cancel at an exact point of an extraction.
+    void set_frame_source_factory(FrameSourceFactory factory);
 
 signals:
     void file_started(int index);
@@ -77,6 +84,7 @@ private:
     // Handed to every extraction: unlike the extractor's own flag, which each extraction
     // clears when it begins, a stop requested here is never lost.
     std::stop_source _stop;
+    FrameSourceFactory _frame_source_factory;  // empty: the extractor's own
     std::unique_ptr<VideoProcessor> _owned_processor;
     std::atomic<VideoProcessor*> _processor{nullptr};
 };

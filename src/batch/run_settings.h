@@ -16,7 +16,7 @@ struct RunSettings {
     // Folder for every palette of the run; absent: each palette goes beside its video.
     std::optional<std::filesystem::path> output_folder;
     bool transparent_bg = false;
-    ProfileType profile_type = ProfileType::VIBRANT;
+    ProfileType profile_type = DEFAULT_PROFILE;
     double cpu_limit = DEFAULT_CPU_LIMIT;  // fraction of one processor, see cpu_limit.h
     int num_wedges = NUM_WEDGES;
     // Without images an entry still ends with `file_completed`, with an empty path.

@@ -8,19 +8,40 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "batch/path_text.h"
 #include "core/naming/video_extensions.h"
-#include "gui/qt_paths.h"
 #include "gui/styles.h"
 
 namespace {
 
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QStringList supported_extensions() {
     QStringList extensions;
-    for (std::string_view extension : tondoreel::SUPPORTED_EXTENSIONS) {
-        extensions << QString::fromLatin1(extension.data(),
-                                          static_cast<qsizetype>(extension.size()));
+    for (const tondoreel::VideoFormat& format : tondoreel::VIDEO_FORMATS) {
+        extensions << latin1(format.extension);
     }
     return extensions;
+}
+
+// "MP4, AVI, ...": the formats' names, for the zone's smallest line.
+QString formats_text() {
+    QStringList labels;
+    for (const tondoreel::VideoFormat& format : tondoreel::VIDEO_FORMATS) {
+        labels << latin1(format.label);
+    }
+    return labels.join(QStringLiteral(", "));
+}
+
+// "Video Files (*.mp4 *.avi ...)": the open dialog's filter.
+QString dialog_filter() {
+    QStringList patterns;
+    for (const tondoreel::VideoFormat& format : tondoreel::VIDEO_FORMATS) {
+        patterns << u'*' + latin1(format.extension);
+    }
+    return QStringLiteral("Video Files (") + patterns.join(u' ') + u')';
 }
 
 QLabel* centred_label(const QString& name, const QString& text, const char* style) {
@@ -32,15 +53,6 @@ QLabel* centred_label(const QString& name, const QString& text, const char* styl
     return label;
 }
 
-// The local path without a trailing separator, so that a folder's own name is tested.
-QString path_without_trailing_separator(const QUrl& url) {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) {
-        path.chop(1);
-    }
-    return path;
-}
-
 }  // namespace
 
 const QStringList DropZone::SUPPORTED_EXTENSIONS = supported_extensions();
@@ -49,8 +61,9 @@ bool DropZone::qualifies(const QUrl& url) {
     if (!url.isLocalFile()) {
         return false;
     }
-    return tondoreel::has_supported_extension(
-        tondoreel::to_path(path_without_trailing_separator(url)));
+    // A folder dragged as "Trip.mov/" is tested by its own name: the test ignores trailing
+    // separators.
+    return tondoreel::has_supported_extension(tondoreel::path_from_text(url.toLocalFile()));
 }
 
 DropZone::DropZone() {
@@ -72,8 +85,7 @@ void DropZone::_setup_ui() {
                                QStringLiteral("Drag & Drop Video Files Here\nor click to browse"),
                                tondoreel::styles::DROP_ZONE_TEXT);
     formats_label =
-        centred_label("formats_label", QStringLiteral("MP4, AVI, MKV, MOV, WMV, FLV, WebM, M4V"),
-                      tondoreel::styles::DROP_ZONE_FORMATS);
+        centred_label("formats_label", formats_text(), tondoreel::styles::DROP_ZONE_FORMATS);
 
     layout->addWidget(icon_label);
     layout->addWidget(text_label);
@@ -133,8 +145,7 @@ void DropZone::dropEvent(QDropEvent* event) {
 
 void DropZone::_browse_files() {
     const QStringList file_paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Select Video Files"), QString(),
-        QStringLiteral("Video Files (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm *.m4v)"));
+        this, QStringLiteral("Select Video Files"), QString(), dialog_filter());
     if (!file_paths.isEmpty()) {
         emit files_dropped(file_paths);
     }

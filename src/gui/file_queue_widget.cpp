@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gui/qt_paths.h"
+#include "batch/path_text.h"
 #include "gui/styles.h"
 
 namespace tondoreel {
@@ -29,7 +29,7 @@ long long whole_percent(double progress) {
 }
 
 QString row_text(const VideoFile& video_file) {
-    QString head = status_icon(video_file.status) + u' ' + file_name_of(video_file.path);
+    QString head = status_icon(video_file.status) + u' ' + file_name_text(video_file.path);
     switch (video_file.status) {
         case FileStatus::PROCESSING:
             return head + QStringLiteral(" (") +
@@ -62,6 +62,13 @@ void FileQueueWidget::update_item(int index, const VideoFile& video_file) {
         return;
     }
     item(index)->setText(row_text(video_file));
+}
+
+void FileQueueWidget::set_row_warning(int index, const QString& warning) {
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    item(index)->setToolTip(warning);
 }
 
 }  // namespace tondoreel

@@ -30,6 +30,10 @@ public:
 
     // Rewrites row `index` from the entry; a row number the list does not have is ignored.
     void update_item(int index, const VideoFile& video_file);
+
+    // What a person should know about row `index` beyond its text, shown when the pointer
+    // rests on it; an empty text removes it. A row number the list does not have is ignored.
+    void set_row_warning(int index, const QString& warning);
 };
 
 }  // namespace tondoreel

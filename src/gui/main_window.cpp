@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "batch/processing_worker.h"
+#include "core/video/cpu_limit.h"
 #include "gui/file_queue_widget.h"
 #include "gui/styles.h"
 #include "tondoreel_version.h"
@@ -151,7 +152,8 @@ QHBoxLayout* MainWindow::_build_settings_row1() {
     resolution_combo =
         combo_box("resolution_combo",
                   {"2000" + times + "2000", "4000" + times + "4000", "8000" + times + "8000"}, 1);
-    profile_combo = combo_box("profile_combo", profile_names(), 2);
+    profile_combo = combo_box("profile_combo", profile_names(), 0);
+    profile_combo->setCurrentText(QString::fromUtf8(display_name(DEFAULT_PROFILE)));
     profile_combo->setMinimumWidth(120);
     output_combo = combo_box("output_combo", {"Same as source", "Custom folder..."}, 0);
     transparent_check = new QCheckBox(QStringLiteral("Transparent"));
@@ -171,16 +173,17 @@ QHBoxLayout* MainWindow::_build_settings_row1() {
 QHBoxLayout* MainWindow::_build_settings_row2() {
     cpu_slider = new QSlider(Qt::Horizontal);
     cpu_slider->setObjectName("cpu_slider");
-    cpu_slider->setMinimum(25);
-    cpu_slider->setMaximum(100);
-    cpu_slider->setValue(75);
+    cpu_slider->setMinimum(MIN_CPU_PERCENT);
+    cpu_slider->setMaximum(MAX_CPU_PERCENT);
+    cpu_slider->setValue(DEFAULT_CPU_PERCENT);
     cpu_slider->setTickPosition(QSlider::TicksBelow);
     cpu_slider->setTickInterval(25);
     cpu_slider->setMaximumWidth(200);
 
-    cpu_value_label = new QLabel(QStringLiteral("75%"));
+    cpu_value_label = new QLabel;
     cpu_value_label->setObjectName("cpu_value_label");
     cpu_value_label->setMinimumWidth(45);
+    _cpu_slider_changed(cpu_slider->value());
 
     auto* row2 = row_layout("row2");
     row2->addWidget(new QLabel(QStringLiteral("CPU Usage:")));

@@ -8,6 +8,7 @@
 
 #include "batch/video_file.h"
 #include "core/color/color_profile.h"
+#include "core/video/extraction_report.h"
 #include "gui/drop_zone.h"
 
 class QCheckBox;
@@ -104,6 +105,7 @@ private:
     void _on_file_progress(int index, double progress);
     void _on_file_completed(int index, const QString& output_path);
     void _on_file_error(int index, const QString& error);
+    void _on_file_report(int index, const ExtractionReport& report);
     void _on_all_completed();
     void _set_running_controls(bool running);
     void _show_summary();

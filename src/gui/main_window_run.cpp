@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "batch/entry_progress.h"
+#include "batch/extraction_warning.h"
+#include "batch/path_text.h"
 #include "batch/processing_worker.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
-#include "gui/qt_paths.h"
 #include "gui/reveal.h"
 #include "gui/styles.h"
 
@@ -38,6 +40,9 @@ void MainWindow::_start_processing() {
         }
     }
     for (int i = 0; i < static_cast<int>(video_files.size()); ++i) {
+        if (video_files[i].status != FileStatus::COMPLETE) {
+            file_queue->set_row_warning(i, {});  // it spoke of the previous attempt
+        }
         _redraw(i);
     }
     output_paths.clear();
@@ -60,6 +65,7 @@ void MainWindow::_start_processing() {
     connect(worker, &ProcessingWorker::file_completed, this, &MainWindow::_on_file_completed);
     connect(worker, &ProcessingWorker::file_error, this, &MainWindow::_on_file_error);
     connect(worker, &ProcessingWorker::all_completed, this, &MainWindow::_on_all_completed);
+    connect(worker, &ProcessingWorker::file_report, this, &MainWindow::_on_file_report);
     emit worker_created(worker);
     worker->start();
 }
@@ -78,7 +84,7 @@ void MainWindow::_on_file_started(int index) {
     }
     video_files[index].status = FileStatus::PROCESSING;
     _redraw(index);
-    status_label->setText(QStringLiteral("Processing: ") + file_name_of(video_files[index].path));
+    status_label->setText(QStringLiteral("Processing: ") + file_name_text(video_files[index].path));
 }
 
 void MainWindow::_on_file_progress(int index, double progress) {
@@ -94,7 +100,7 @@ void MainWindow::_on_file_completed(int index, const QString& output_path) {
         return;
     }
     video_files[index].status = FileStatus::COMPLETE;
-    video_files[index].progress = 100.0;
+    video_files[index].progress = FILE_WRITTEN_PERCENT;
     _redraw(index);
     output_paths << output_path;
     _update_progress_bar();
@@ -106,8 +112,18 @@ void MainWindow::_on_file_error(int index, const QString& error) {
     }
     video_files[index].status = FileStatus::ERROR;
     video_files[index].error_message = error.toStdString();
+    file_queue->set_row_warning(index, {});  // the row's text already says what went wrong
     _redraw(index);
     _update_progress_bar();
+}
+
+void MainWindow::_on_file_report(int index, const ExtractionReport& report) {
+    if (!_has_entry(index)) {
+        return;
+    }
+    // The row's text stays as it is; frames that could not be read are told on hovering it,
+    // in the words the command line warns with.
+    file_queue->set_row_warning(index, extraction_warning(report));
 }
 
 void MainWindow::_on_all_completed() {

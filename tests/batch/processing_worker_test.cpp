@@ -10,8 +10,10 @@
 #include <random>
 #include <system_error>
 
+#include "batch/extraction_warning.h"
 #include "batch/path_text.h"
 #include "core/video/video_processor.h"
+#include "fake_frame_source.h"
 #include "test_video.h"
 #include "worker_events.h"
 
@@ -40,6 +42,8 @@ constexpr int LONG_CLIP_FRAMES = 400;
 constexpr double END_OF_READING_PERCENT = 48.0;
 
 const RgbColor CLIP_COLOR{200, 60, 30};
+// The start of a generated 640 x 480 Matroska clip: its headers and part of its first frame.
+constexpr std::uintmax_t MKV_HEADERS_ONLY_BYTES = 1885;
 
 VideoFile entry(fs::path path, FileStatus status = FileStatus::PENDING) {
     VideoFile file;
@@ -143,12 +147,16 @@ private slots:
     void output_goes_to_the_chosen_folder_or_beside_the_video();
     void cancel_before_start_emits_only_all_completed();
     void cancel_racing_the_start_never_closes_an_entry();
+    void cancel_as_an_extraction_begins_stops_it_before_any_read_data();
+    void cancel_as_an_extraction_begins_stops_it_before_any_read();
     void cancel_during_extraction_ends_the_run_silently_data();
     void cancel_during_extraction_ends_the_run_silently();
     void cancel_during_render_or_save_lets_the_entry_finish_data();
     void cancel_during_render_or_save_lets_the_entry_finish();
     void unopenable_file_fails_and_the_batch_goes_on();
     void empty_colour_list_without_cancel_is_a_failure();
+    void unreadable_frames_fail_only_a_video_with_none_read_data();
+    void unreadable_frames_fail_only_a_video_with_none_read();
     void hostile_files_never_stop_the_batch_data();
     void hostile_files_never_stop_the_batch();
     void unwritable_output_folder_fails_every_entry_data();
@@ -253,6 +261,45 @@ void ProcessingWorkerTest::cancel_racing_the_start_never_closes_an_entry() {
     QVERIFY(!fs::exists(dir / "b_palette_median.png"));
 }
 
+void ProcessingWorkerTest::cancel_as_an_extraction_begins_stops_it_before_any_read_data() {
+    QTest::addColumn<bool>("before_the_extractor_resets");
+    // The worker has checked its flag and started the entry; the extractor has not yet
+    // cleared its own flag, which a cancel that lands now sets in vain.
+    QTest::newRow("entry started") << true;
+    // The extraction has begun and is reading the metadata.
+    QTest::newRow("metadata being read") << false;
+}
+
+// A cancel that lands between the worker's check before an entry and the start of the
+// extraction must stop that extraction at its first read, not after a whole film.
+void ProcessingWorkerTest::cancel_as_an_extraction_begins_stops_it_before_any_read() {
+    QFETCH(bool, before_the_extractor_resets);
+    auto video = std::make_shared<FakeVideo>();
+    video->frame_count = 24.0 * 60 * 90;  // a feature film: thousands of planned reads
+    TempDir dir;
+    auto worker = make_worker({entry(dir / "film.mp4"), entry(dir / "next.mp4")});
+    worker->set_frame_source_factory(fake_factory(video));
+    ProcessingWorker* w = worker.get();
+    if (before_the_extractor_resets) {
+        QObject::connect(
+            w, &ProcessingWorker::file_started, w, [w](int) { w->cancel(); }, Qt::DirectConnection);
+    } else {
+        FakeVideo* v = video.get();
+        v->on_open = [w, v] {
+            if (v->opens == 1) {
+                w->cancel();
+            }
+        };
+    }
+    WorkerEventLog log(*worker);
+    run_to_end(*worker);
+
+    QVERIFY2(video->reads.size() <= 1, qPrintable(QString::number(video->reads.size())));
+    QCOMPARE(log.shape(), QStringLiteral("S0 A"));
+    QCOMPARE(video->open_sources, 0);
+    QVERIFY(!any_png_in(dir.path()));
+}
+
 void ProcessingWorkerTest::cancel_during_extraction_ends_the_run_silently_data() {
     QTest::addColumn<int>("frames");
     QTest::addColumn<bool>("while_reading");
@@ -344,16 +391,86 @@ void ProcessingWorkerTest::empty_colour_list_without_cancel_is_a_failure() {
     QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
 }
 
+void ProcessingWorkerTest::unreadable_frames_fail_only_a_video_with_none_read_data() {
+    QTest::addColumn<qint64>("decodable_frames");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("expected_warning");
+    // The scripted video claims 120 frames at 24 fps: each frame is read once and feeds three
+    // wedges. Reads past `decodable_frames` fail.
+    QTest::newRow("not a single frame")
+        << qint64(0) << true
+        << QStringLiteral(
+               "120 of 120 planned frames could not be read; wedges 0\u2013359 are black");
+    QTest::newRow("the first half")
+        << qint64(60) << false
+        << QStringLiteral(
+               "60 of 120 planned frames could not be read; wedges 180\u2013359 are black");
+    QTest::newRow("every frame") << std::numeric_limits<qint64>::max() << false << QString();
+}
+
+// A video whose headers promise frames that never decode: with nothing read it fails instead
+// of becoming an all-black palette; with some frames read it keeps its black wedges and says
+// which ones.
+void ProcessingWorkerTest::unreadable_frames_fail_only_a_video_with_none_read() {
+    QFETCH(qint64, decodable_frames);
+    QFETCH(bool, fails);
+    QFETCH(QString, expected_warning);
+    auto video = std::make_shared<FakeVideo>();
+    video->decodable_frames = decodable_frames;
+    TempDir dir;
+    auto worker = make_worker({entry(dir / "claims.mp4")});
+    worker->set_frame_source_factory(fake_factory(video));
+    std::vector<ExtractionReport> reports;
+    QObject::connect(
+        worker.get(), &ProcessingWorker::file_report, worker.get(),
+        [&reports](int, const ExtractionReport& report) { reports.push_back(report); },
+        Qt::DirectConnection);
+    WorkerEventLog log(*worker);
+    run_to_end(*worker);
+
+    QCOMPARE(log.shape(),
+             fails ? QStringLiteral("S0 P0 E0 A") : QStringLiteral("S0 P0 K0 P0 C0 A"));
+    QCOMPARE(static_cast<int>(reports.size()), 1);
+    QCOMPARE(extraction_warning(reports[0]), expected_warning);
+    if (fails) {
+        QCOMPARE(log.error_of(0), QStringLiteral("No frames could be read from video"));
+        QCOMPARE(reports[0].frames_read, 0);
+        QVERIFY(!fs::exists(dir / "claims_palette_median.png"));
+        return;
+    }
+    QVERIFY(fs::is_regular_file(dir / "claims_palette_median.png"));
+    const WedgeColors colors = log.colors_of(0);
+    for (int wedge = 0; wedge < NUM_WEDGES; ++wedge) {
+        const bool empty = std::binary_search(reports[0].empty_wedges.begin(),
+                                              reports[0].empty_wedges.end(), wedge);
+        QCOMPARE(colors.at(static_cast<std::size_t>(wedge)) == (RgbColor{0, 0, 0}), empty);
+    }
+}
+
 void ProcessingWorkerTest::hostile_files_never_stop_the_batch_data() {
     QTest::addColumn<QString>("kind");
-    for (const char* kind : {"zero bytes", "text named .mp4", "png named .mp4", "truncated mp4",
-                             "random bytes named .mkv", "dangling link", "folder named .mov"}) {
-        QTest::newRow(kind) << QString::fromLatin1(kind);
-    }
+    // The entry's error, or "<none>" when it must become a palette. Nothing that can never be
+    // a video may succeed; only a file with real frames in it may.
+    QTest::addColumn<QString>("expected_error");
+    const QString unopenable = QStringLiteral("Could not open video file");
+    const QString nothing_read = QStringLiteral("No frames could be read from video");
+    QTest::newRow("zero bytes") << "zero bytes" << unopenable;
+    QTest::newRow("text named .mp4") << "text named .mp4" << unopenable;
+    QTest::newRow("png named .mp4") << "png named .mp4" << unopenable;
+    // The writer puts the index after the frames: half a file has none.
+    QTest::newRow("mp4 cut in half") << "mp4 cut in half" << unopenable;
+    QTest::newRow("random bytes named .mkv") << "random bytes named .mkv" << unopenable;
+    QTest::newRow("dangling link") << "dangling link" << unopenable;
+    QTest::newRow("folder named .mov") << "folder named .mov" << unopenable;
+    // Headers that open and promise frames, and not one whole frame after them.
+    QTest::newRow("mkv cut after its headers") << "mkv cut after its headers" << nothing_read;
+    // The header counts every frame; the first half are there and make the palette.
+    QTest::newRow("avi cut in half") << "avi cut in half" << QString("<none>");
 }
 
 void ProcessingWorkerTest::hostile_files_never_stop_the_batch() {
     QFETCH(QString, kind);
+    QFETCH(QString, expected_error);
     TempDir dir;
     fs::path hostile;
     if (kind == "zero bytes") {
@@ -362,15 +479,23 @@ void ProcessingWorkerTest::hostile_files_never_stop_the_batch() {
         write_bytes(hostile = dir / "notes.mp4", "not a video at all\n");
     } else if (kind == "png named .mp4") {
         write_bytes(hostile = dir / "picture.mp4", TINY_PNG);
-    } else if (kind == "truncated mp4") {
+    } else if (kind == "mp4 cut in half") {
         hostile = make_clip(dir / "cut.mp4", 48, "mp4v");
         fs::resize_file(hostile, fs::file_size(hostile) / 2);
     } else if (kind == "random bytes named .mkv") {
-        write_bytes(hostile = dir / "noise.mkv", random_bytes(64 * 1024));
+        write_bytes(hostile = dir / "noise.mkv", random_bytes(std::size_t{64} * 1024));
     } else if (kind == "dangling link") {
         fs::create_symlink(dir / "gone.mp4", hostile = dir / "link.mp4");
-    } else {
+    } else if (kind == "folder named .mov") {
         fs::create_directory(hostile = dir / "Trip.mov");
+    } else if (kind == "mkv cut after its headers") {
+        // Frames far larger than the headers, so the cut leaves no frame whole.
+        write_flat_video(hostile = dir / "cut.mkv", CLIP_COLOR, 48,
+                         {.width = 640, .height = 480, .fourcc = "XVID"});
+        fs::resize_file(hostile, MKV_HEADERS_ONLY_BYTES);
+    } else {
+        hostile = make_clip(dir / "half.avi", 96);
+        fs::resize_file(hostile, fs::file_size(hostile) / 2);
     }
     auto worker = make_worker({entry(hostile), entry(make_clip(dir / "good.avi"))});
     WorkerEventLog log(*worker);
@@ -378,11 +503,10 @@ void ProcessingWorkerTest::hostile_files_never_stop_the_batch() {
 
     const QString shape = log.shape();
     QVERIFY2(shape.startsWith("S0 ") && shape.endsWith(" S1 P1 K1 P1 C1 A"), qPrintable(shape));
-    const bool failed = shape.contains("E0");
-    QVERIFY2(failed != shape.contains("C0"), qPrintable(shape));
-    if (failed) {
-        QVERIFY(!log.error_of(0).isEmpty());
-    }
+    QCOMPARE(log.error_of(0), expected_error);
+    const bool succeeds = expected_error == "<none>";
+    QCOMPARE(shape.contains("C0"), succeeds);
+    QCOMPARE(fs::exists(dir / (hostile.stem().string() + "_palette_median.png")), succeeds);
     QVERIFY(fs::is_regular_file(dir / "good_palette_median.png"));
 }
 

@@ -20,6 +20,27 @@ TEST(Registry, NamesInEnumerationOrder) {
     }
 }
 
+// The profile classes still carry their own name and description: they must say what their
+// row says.
+TEST(Registry, EachRowBuildsTheClassItNamesAndDescribes) {
+    for (const ProfileEntry& row : PROFILES) {
+        const auto profile = row.make();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->name(), row.display_name);
+        EXPECT_EQ(profile->description(), row.description);
+    }
+}
+
+TEST(Registry, HelpTextListsTheNamesInOrder) {
+    EXPECT_EQ(joined_profile_names(", "),
+              "Average, Mode, Vibrant, Dominant, Median, Highlight, Weighted");
+    EXPECT_EQ(joined_profile_names("|"), "Average|Mode|Vibrant|Dominant|Median|Highlight|Weighted");
+}
+
+TEST(Registry, DefaultProfileIsVibrant) {
+    EXPECT_EQ(display_name(DEFAULT_PROFILE), "Vibrant");
+}
+
 TEST(Registry, UnknownNameIsAnErrorNamingIt) {
     for (const std::string name : {"Brightest", "median", "", "Median "}) {
         try {

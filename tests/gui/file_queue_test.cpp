@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "batch/path_text.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
-#include "gui/qt_paths.h"
 #include "gui_test_support.h"
 
 using namespace tondoreel;
@@ -19,7 +19,7 @@ namespace {
 VideoFile entry(const QString& path, FileStatus status, double progress = 0.0,
                 const std::string& error_message = {}) {
     VideoFile video_file;
-    video_file.path = to_path(path);
+    video_file.path = path_from_text(path);
     video_file.status = status;
     video_file.progress = progress;
     video_file.error_message = error_message;
@@ -29,7 +29,7 @@ VideoFile entry(const QString& path, FileStatus status, double progress = 0.0,
 QStringList paths_of(const MainWindow& window) {
     QStringList paths;
     for (const VideoFile& video_file : window.video_files) {
-        paths << to_qstring(video_file.path);
+        paths << path_to_text(video_file.path);
     }
     return paths;
 }
@@ -60,6 +60,8 @@ private slots:
     void row_texts_show_state_name_and_detail_data();
     void row_texts_show_state_name_and_detail();
     void a_state_without_an_icon_gets_the_question_mark();
+    void file_names_ignore_trailing_separators_data();
+    void file_names_ignore_trailing_separators();
     void update_item_rewrites_one_row_and_ignores_missing_rows();
     void remove_selected_takes_rows_with_their_entries();
     void removing_every_entry_disables_all_three_buttons();
@@ -67,6 +69,25 @@ private slots:
     void remove_selected_follows_the_selection();
     void generate_needs_a_pending_entry();
 };
+
+void FileQueueTest::file_names_ignore_trailing_separators_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("file") << QByteArray("/v/Movie.mp4") << "Movie.mp4";
+    QTest::newRow("relative") << QByteArray("clips/a b.avi") << "a b.avi";
+    QTest::newRow("folder with a separator") << QByteArray("/v/Trip.mov/") << "Trip.mov";
+    QTest::newRow("folder with two separators") << QByteArray("/v/Trip.mov//") << "Trip.mov";
+    QTest::newRow("root") << QByteArray("/") << "";
+    // A byte that is not UTF-8 shows as the replacement character and never throws.
+    QTest::newRow("Latin-1 name") << QByteArray("/v/caf\xe9.mp4") << "caf\uFFFD.mp4";
+}
+
+// Rows, the status line and the output folder item name a path by its last component.
+void FileQueueTest::file_names_ignore_trailing_separators() {
+    QFETCH(QByteArray, path);
+    QFETCH(QString, name);
+    QCOMPARE(file_name_text(std::filesystem::path(path.toStdString())), name);
+}
 
 void FileQueueTest::the_list_selects_many_rows_and_edits_or_drags_none() {
     MainWindow window;

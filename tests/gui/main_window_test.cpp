@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "batch/path_text.h"
 #include "gui/application.h"
 #include "gui/file_queue_widget.h"
-#include "gui/qt_paths.h"
 #include "gui_test_support.h"
 #include "test_video.h"
 
@@ -410,7 +410,8 @@ void MainWindowTest::a_root_folder_leaves_the_item_with_the_icon_alone() {
     driver.expect(pick_folder(QDir::rootPath()));
     window.output_combo->setCurrentIndex(1);
     QCOMPARE(window.output_combo->itemText(1), QStringLiteral("\U0001F4C1 "));
-    QCOMPARE(MainWindowProbe::output_folder(window), std::optional(to_path(QDir::rootPath())));
+    QCOMPARE(MainWindowProbe::output_folder(window),
+             std::optional(path_from_text(QDir::rootPath())));
 }
 
 QTEST_MAIN(MainWindowTest)

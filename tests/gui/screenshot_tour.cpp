@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include "batch/path_text.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
-#include "gui/qt_paths.h"
 #include "gui_test_support.h"
 #include "test_video.h"
 
@@ -61,9 +61,9 @@ int main(int argc, char* argv[]) {
 
     window.resolution_combo->setCurrentIndex(0);
     window.cpu_slider->setValue(25);
-    emit window.drop_zone->files_dropped({to_qstring(temp / "Beach Day.avi"),
-                                          to_qstring(temp / "Interview.mp4"),
-                                          to_qstring(temp / "Night Drive.avi")});
+    emit window.drop_zone->files_dropped({path_to_text(temp / "Beach Day.avi"),
+                                          path_to_text(temp / "Interview.mp4"),
+                                          path_to_text(temp / "Night Drive.avi")});
 
     ModalDriver driver;
     QString dialog_shot = out.filePath("completion.png");

@@ -13,68 +13,92 @@
 
 namespace tondoreel {
 
-std::string_view display_name(ProfileType type) {
-    switch (type) {
-        case ProfileType::AVERAGE:
-            return "Average";
-        case ProfileType::MODE:
-            return "Mode";
-        case ProfileType::VIBRANT:
-            return "Vibrant";
-        case ProfileType::DOMINANT:
-            return "Dominant";
-        case ProfileType::MEDIAN:
-            return "Median";
-        case ProfileType::HIGHLIGHT:
-            return "Highlight";
-        case ProfileType::WEIGHTED:
-            return "Weighted";
+namespace {
+
+// Every profile is made with its default parameters.
+template <typename Profile>
+std::unique_ptr<ColorProfile> make() {
+    return std::make_unique<Profile>();
+}
+
+constexpr ProfileEntry PROFILE_TABLE[] = {
+    {ProfileType::AVERAGE, "Average", "Smooth blend with saturation boost, dark pixels filtered",
+     make<AverageProfile>},
+    {ProfileType::MODE, "Mode", "Most common color, with extremes filtered", make<ModeProfile>},
+    {ProfileType::VIBRANT, "Vibrant", "Most saturated color for bold results",
+     make<VibrantProfile>},
+    {ProfileType::DOMINANT, "Dominant", "K-means clustered dominant color", make<DominantProfile>},
+    {ProfileType::MEDIAN, "Median", "Median color, resistant to outliers", make<MedianProfile>},
+    {ProfileType::HIGHLIGHT, "Highlight", "Bright pixels emphasized, captures scene glow",
+     make<HighlightProfile>},
+    {ProfileType::WEIGHTED, "Weighted", "Saturation-weighted average for colorful results",
+     make<WeightedProfile>},
+};
+
+// A type's row is found by its value, so the rows must follow the enumeration.
+constexpr bool rows_follow_the_enumeration() {
+    for (std::size_t i = 0; i < std::size(PROFILE_TABLE); ++i) {
+        if (static_cast<std::size_t>(PROFILE_TABLE[i].type) != i) {
+            return false;
+        }
     }
-    throw std::invalid_argument("Unknown colour profile");
+    return true;
+}
+static_assert(rows_follow_the_enumeration());
+
+const ProfileEntry& row_of(ProfileType type) {
+    const auto i = static_cast<std::size_t>(type);
+    if (i >= PROFILES.size()) {
+        throw std::invalid_argument("Unknown colour profile");
+    }
+    return PROFILES[i];
+}
+
+}  // namespace
+
+// A span over a constant table is initialised before any code runs, so other files may use
+// it during their own static initialisation.
+const std::span<const ProfileEntry> PROFILES = PROFILE_TABLE;
+
+std::string_view display_name(ProfileType type) {
+    return row_of(type).display_name;
 }
 
 ProfileType profile_type_from_name(std::string_view name) {
-    for (const auto& entry : PROFILES) {
-        if (display_name(entry.type) == name) {
+    for (const ProfileEntry& entry : PROFILES) {
+        if (entry.display_name == name) {
             return entry.type;
         }
     }
     throw std::invalid_argument("Unknown colour profile: " + std::string(name));
 }
 
-namespace {
-// Every profile is made with its default parameters.
-template <typename Profile>
-std::unique_ptr<ColorProfile> make() {
-    return std::make_unique<Profile>();
-}
-}  // namespace
-
-const std::array<ProfileEntry, 7> PROFILES = {{
-    {ProfileType::AVERAGE, make<AverageProfile>},
-    {ProfileType::MODE, make<ModeProfile>},
-    {ProfileType::VIBRANT, make<VibrantProfile>},
-    {ProfileType::DOMINANT, make<DominantProfile>},
-    {ProfileType::MEDIAN, make<MedianProfile>},
-    {ProfileType::HIGHLIGHT, make<HighlightProfile>},
-    {ProfileType::WEIGHTED, make<WeightedProfile>},
-}};
-
 std::unique_ptr<ColorProfile> get_profile(ProfileType profile_type) {
-    return PROFILES.at(static_cast<std::size_t>(profile_type)).make();
+    return row_of(profile_type).make();
 }
 
 std::vector<std::string> get_all_profile_names() {
     std::vector<std::string> names;
     names.reserve(PROFILES.size());
-    for (const auto& entry : PROFILES) {
-        names.emplace_back(display_name(entry.type));
+    for (const ProfileEntry& entry : PROFILES) {
+        names.emplace_back(entry.display_name);
     }
     return names;
 }
 
+std::string joined_profile_names(std::string_view separator) {
+    std::string joined;
+    for (const ProfileEntry& entry : PROFILES) {
+        if (!joined.empty()) {
+            joined += separator;
+        }
+        joined += entry.display_name;
+    }
+    return joined;
+}
+
 std::string get_profile_description(ProfileType profile_type) {
-    return std::string(get_profile(profile_type)->description());
+    return std::string(row_of(profile_type).description);
 }
 
 }  // namespace tondoreel

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +10,12 @@
 
 namespace tondoreel {
 
-// The seven colour profiles, in the order the window offers them.
+// The colour profiles, in the order the window offers them. Each one's name, description and
+// class are given by its row in PROFILES.
 enum class ProfileType { AVERAGE, MODE, VIBRANT, DOMINANT, MEDIAN, HIGHLIGHT, WEIGHTED };
+
+// The profile a run uses unless told otherwise: the window's starting choice.
+inline constexpr ProfileType DEFAULT_PROFILE = ProfileType::VIBRANT;
 
 // "Average", "Mode", ... : the member's display name.
 std::string_view display_name(ProfileType type);
@@ -32,17 +36,24 @@ public:
 
 struct ProfileEntry {
     ProfileType type;
+    std::string_view display_name;  // shown in the window, taken by the command line
+    std::string_view description;   // the window's line under the profile choice
     std::unique_ptr<ColorProfile> (*make)();
 };
 
-// Every profile type with the factory of its class, in enumeration order.
-extern const std::array<ProfileEntry, 7> PROFILES;
+// One row per profile, in enumeration order: the one place where a profile is named,
+// described and tied to its class. A new profile needs a member of ProfileType and a row here.
+extern const std::span<const ProfileEntry> PROFILES;
 
 // A new instance of the type's profile, built with its default parameters.
 std::unique_ptr<ColorProfile> get_profile(ProfileType profile_type);
 
-// The seven display names in enumeration order.
+// The display names in enumeration order.
 std::vector<std::string> get_all_profile_names();
+
+// The display names in enumeration order, joined by `separator`: "Average, Mode, ..." for a
+// help text.
+std::string joined_profile_names(std::string_view separator);
 
 std::string get_profile_description(ProfileType profile_type);
 

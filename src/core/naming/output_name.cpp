@@ -1,7 +1,7 @@
 #include "core/naming/output_name.h"
 
+#include "core/naming/path_bytes.h"
 #include "core/naming/path_rules.h"
-#include "core/naming/path_text.h"
 
 namespace tondoreel {
 
@@ -18,7 +18,7 @@ std::filesystem::path without_trailing_separators(std::filesystem::path path) {
 }  // namespace
 
 std::string output_file_name(const std::filesystem::path& video_path, ProfileType profile_type) {
-    const std::string text = path_text(video_path);
+    const std::string text = path_to_bytes(video_path);
     const std::string_view name = last_component(text, PathRules::native());
     const std::string_view stem = name.substr(0, name.size() - last_extension(name).size());
     return std::string(stem) + "_palette_" + ascii_lower(display_name(profile_type)) + ".png";
@@ -29,7 +29,7 @@ std::filesystem::path output_path_for(const std::filesystem::path& video_path,
                                       const std::optional<std::filesystem::path>& output_folder) {
     const std::filesystem::path folder =
         output_folder ? *output_folder : without_trailing_separators(video_path).parent_path();
-    return folder / path_from_text(output_file_name(video_path, profile_type));
+    return folder / path_from_bytes(output_file_name(video_path, profile_type));
 }
 
 }  // namespace tondoreel

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "core/naming/path_text.h"
+#include "core/naming/path_bytes.h"
 
 namespace tondoreel {
 
 bool has_supported_extension(const std::filesystem::path& path) {
-    return has_supported_extension(path_text(path), PathRules::native());
+    return has_supported_extension(path_to_bytes(path), PathRules::native());
 }
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return same_path(path_text(a), path_text(b), PathRules::native());
+    return same_path(path_to_bytes(a), path_to_bytes(b), PathRules::native());
 }
 
 bool has_supported_extension(std::string_view path, PathRules rules) {

@@ -8,9 +8,33 @@
 
 namespace tondoreel {
 
-// The video extensions taken from drops and folders, lower case, with their dot.
-inline constexpr std::array<std::string_view, 8> SUPPORTED_EXTENSIONS = {
-    ".mp4", ".avi", ".mkv", ".mov", ".wmv", ".flv", ".webm", ".m4v"};
+// One row per video format taken from drops and folders, in the order the window lists them:
+// its extension (lower case, with its dot) and the name people know it by. A new format needs
+// a row here only; the drop zone's label, the open dialog's filter and the tests follow.
+struct VideoFormat {
+    std::string_view extension;
+    std::string_view label;
+};
+
+inline constexpr auto VIDEO_FORMATS = std::to_array<VideoFormat>({
+    {".mp4", "MP4"},
+    {".avi", "AVI"},
+    {".mkv", "MKV"},
+    {".mov", "MOV"},
+    {".wmv", "WMV"},
+    {".flv", "FLV"},
+    {".webm", "WebM"},
+    {".m4v", "M4V"},
+});
+
+// The extensions of VIDEO_FORMATS, in the same order.
+inline constexpr auto SUPPORTED_EXTENSIONS = [] {
+    std::array<std::string_view, VIDEO_FORMATS.size()> extensions{};
+    for (std::size_t i = 0; i < VIDEO_FORMATS.size(); ++i) {
+        extensions[i] = VIDEO_FORMATS[i].extension;
+    }
+    return extensions;
+}();
 
 // Whether the path's last extension, in any letter case, is a supported one.
 bool has_supported_extension(const std::filesystem::path& path);

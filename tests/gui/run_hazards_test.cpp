@@ -1,0 +1,205 @@
+// Runs that meet awkward moments and awkward videos: a close confirmed just as an extraction
+// begins, a video of which no frame can be read, and videos whose headers promise frames that
+// are not there. Scripted frame sources put a cancel or a failed read exactly where a test
+// wants it; generated clips stand for the real files.
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "batch/extraction_warning.h"
+#include "batch/path_text.h"
+#include "batch/processing_worker.h"
+#include "fake_frame_source.h"
+#include "gui/file_queue_widget.h"
+#include "gui/main_window.h"
+#include "gui_test_support.h"
+#include "test_video.h"
+
+using namespace tondoreel;
+using namespace tondoreel::testing;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough that a whole extraction would plan thousands of reads.
+constexpr double FEATURE_FILM_FRAMES = 24.0 * 60 * 90;
+
+// A window set to the smallest palettes, over a folder of its own.
+class HazardFixture {
+public:
+    HazardFixture() {
+        window.resolution_combo->setCurrentIndex(0);
+        window.show();
+    }
+
+    QString path(const std::string& name) const { return path_to_text(temp / name); }
+    void add(const QStringList& paths) { emit window.drop_zone->files_dropped(paths); }
+
+    // Every worker the window creates reads `video` instead of the files.
+    void script_videos(const std::shared_ptr<FakeVideo>& video) {
+        QObject::connect(&window, &MainWindow::worker_created, &window,
+                         [video](ProcessingWorker* worker) {
+                             worker->set_frame_source_factory(fake_factory(video));
+                         });
+    }
+
+    // The extraction reports of the next run, by entry, as the worker sent them.
+    void record_reports() {
+        QObject::connect(&window, &MainWindow::worker_created, &window,
+                         [this](ProcessingWorker* worker) {
+                             QObject::connect(
+                                 worker, &ProcessingWorker::file_report, worker,
+                                 [this](int index, const ExtractionReport& report) {
+                                     const std::lock_guard lock(_mutex);
+                                     _reports[index] = report;
+                                 },
+                                 Qt::DirectConnection);
+                         });
+    }
+    std::optional<ExtractionReport> report_of(int index) {
+        const std::lock_guard lock(_mutex);
+        const auto found = _reports.find(index);
+        return found == _reports.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    bool run() {
+        window.generate_btn->click();
+        return wait_for_idle(window);
+    }
+
+    TempDir temp;
+    ModalDriver driver;
+    MainWindow window;
+
+private:
+    std::mutex _mutex;
+    std::map<int, ExtractionReport> _reports;
+};
+
+}  // namespace
+
+class RunHazardsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void close_confirmed_as_an_extraction_begins_waits_for_no_frame();
+    void a_video_without_one_readable_frame_fails_its_row();
+    void unread_frames_are_told_in_the_row_tooltip_data();
+    void unread_frames_are_told_in_the_row_tooltip();
+};
+
+// The worker has checked for a cancel and started the entry, but the extractor has not yet
+// begun (and cleared its own flag): a close confirmed at that very moment must return once
+// the extraction has stopped at its first read, not after the whole film.
+void RunHazardsTest::close_confirmed_as_an_extraction_begins_waits_for_no_frame() {
+    HazardFixture f;
+    auto video = std::make_shared<FakeVideo>();
+    video->frame_count = FEATURE_FILM_FRAMES;
+    f.script_videos(video);
+    f.add({f.path("film.mp4"), f.path("sequel.mp4")});
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> watchdog_fired{false};
+    QObject::connect(&f.window, &MainWindow::worker_created, &f.window,
+                     [&](ProcessingWorker* worker) {
+                         QObject::connect(
+                             worker, &ProcessingWorker::file_started, worker,
+                             [&, worker](int) {
+                                 held = true;
+                                 // Wait here, between the check and the extraction, for the
+                                 // close to cancel; the deadline only bounds a broken close.
+                                 const auto deadline =
+                                     std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                                 while (!worker->cancel_requested()) {
+                                     if (std::chrono::steady_clock::now() > deadline) {
+                                         watchdog_fired = true;
+                                         return;
+                                     }
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 }
+                             },
+                             Qt::DirectConnection);
+                     });
+    f.window.generate_btn->click();
+    QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 120000));
+
+    f.driver.expect(click_standard_button(QMessageBox::Yes));
+    QVERIFY(f.window.close());
+    QVERIFY(!watchdog_fired);
+    QVERIFY2(video->reads.size() <= 1, qPrintable(QString::number(video->reads.size())));
+    QCOMPARE(video->opens, 2);  // the first entry's metadata and scan; the sequel never began
+    QCOMPARE(video->open_sources, 0);
+    QVERIFY(f.window.worker == nullptr);
+    QCOMPARE(f.driver.seen().size(), 1);
+}
+
+// Headers that promise frames none of which decodes: the row shows the failure instead of
+// the entry becoming an all-black palette.
+void RunHazardsTest::a_video_without_one_readable_frame_fails_its_row() {
+    HazardFixture f;
+    auto video = std::make_shared<FakeVideo>();
+    video->decodable_frames = 0;
+    f.script_videos(video);
+    f.add({f.path("claims.mp4")});
+    QVERIFY(f.run());
+
+    QCOMPARE(f.window.video_files[0].status, FileStatus::ERROR);
+    QCOMPARE(f.window.file_queue->item(0)->text(),
+             QStringLiteral("\u274C claims.mp4 - No frames could be read from video"));
+    QCOMPARE(f.window.file_queue->item(0)->toolTip(), QString());
+    QCOMPARE(f.window.status_label->text(),
+             QStringLiteral("\u26A0\uFE0F Completed with 1 error(s). 0 palette(s) generated."));
+    QVERIFY(!fs::exists(f.temp / "claims_palette_vibrant.png"));
+    QVERIFY(f.driver.seen().isEmpty());
+}
+
+void RunHazardsTest::unread_frames_are_told_in_the_row_tooltip_data() {
+    QTest::addColumn<bool>("truncated");
+    QTest::newRow("AVI cut in half, its header still counting every frame") << true;
+    QTest::newRow("clean clip") << false;
+}
+
+// The row's text stays as it always is; the tooltip says what the command line warns.
+void RunHazardsTest::unread_frames_are_told_in_the_row_tooltip() {
+    QFETCH(bool, truncated);
+    HazardFixture f;
+    const fs::path clip = f.temp / "clip.avi";
+    write_flat_video(clip, RgbColor{30, 140, 90}, 96);
+    if (truncated) {
+        fs::resize_file(clip, fs::file_size(clip) / 2);
+    }
+    f.record_reports();
+    f.add({path_to_text(clip)});
+    f.driver.expect(click_standard_button(QMessageBox::Ok));
+    QVERIFY(f.run());
+
+    QCOMPARE(f.window.video_files[0].status, FileStatus::COMPLETE);
+    QCOMPARE(f.window.file_queue->item(0)->text(), QStringLiteral("\u2705 clip.avi"));
+    const std::optional<ExtractionReport> report = f.report_of(0);
+    QVERIFY(report.has_value());
+    const QString tooltip = f.window.file_queue->item(0)->toolTip();
+    QCOMPARE(tooltip, extraction_warning(*report));
+    QCOMPARE(report->all_frames_read(), !truncated);
+    if (truncated) {
+        QVERIFY2(tooltip.contains(QStringLiteral(" planned frames could not be read; wedges ")),
+                 qPrintable(tooltip));
+        QVERIFY(!report->empty_wedges.empty());
+    }
+    QCOMPARE(f.window.status_label->text(),
+             QStringLiteral("\u2705 Completed! 1 palette(s) generated."));
+    QCOMPARE(f.driver.seen().size(), 1);
+    QCOMPARE(f.driver.seen()[0].title, QStringLiteral("Processing Complete"));
+}
+
+QTEST_MAIN(RunHazardsTest)
+#include "run_hazards_test.moc"
