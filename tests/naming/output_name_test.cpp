@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/naming/path_text.h"
+#include "core/naming/path_bytes.h"
 
 namespace tondoreel {
 namespace {
@@ -21,7 +21,7 @@ TEST_P(OutputFileNameTest, StemThenPaletteThenProfileInLowerCase) {
     const NameCase& c = GetParam();
     // The name is UTF-8 text on every system; the video's path is made from UTF-8 the way the
     // front ends make it, which on Windows is not how a narrow string literal is read.
-    EXPECT_EQ(output_file_name(path_from_text(c.video), c.profile), c.expected);
+    EXPECT_EQ(output_file_name(path_from_bytes(c.video), c.profile), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +113,8 @@ class NativeOutputPathTest : public ::testing::TestWithParam<NativeCase> {};
 TEST_P(NativeOutputPathTest, RulesOfThisSystem) {
     const NativeCase& c = GetParam();
     const std::optional<std::filesystem::path> folder =
-        c.folder ? std::optional<std::filesystem::path>(path_from_text(*c.folder)) : std::nullopt;
-    EXPECT_EQ(path_text(output_path_for(path_from_text(c.video), ProfileType::VIBRANT, folder)),
+        c.folder ? std::optional<std::filesystem::path>(path_from_bytes(*c.folder)) : std::nullopt;
+    EXPECT_EQ(path_to_bytes(output_path_for(path_from_bytes(c.video), ProfileType::VIBRANT, folder)),
               ON_WINDOWS ? c.on_windows : c.elsewhere);
 }
 

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "core/naming/path_text.h"
+#include "core/naming/path_bytes.h"
 #include "temp_dir.h"
 
 namespace tondoreel {
@@ -100,8 +100,8 @@ class NativeSamePathTest : public ::testing::TestWithParam<NativeCase> {};
 TEST_P(NativeSamePathTest, RulesOfThisSystem) {
     const NativeCase& c = GetParam();
     const bool expected = ON_WINDOWS ? c.same_on_windows : c.same_elsewhere;
-    EXPECT_EQ(same_path(path_from_text(c.a), path_from_text(c.b)), expected);
-    EXPECT_EQ(same_path(path_from_text(c.b), path_from_text(c.a)), expected);
+    EXPECT_EQ(same_path(path_from_bytes(c.a), path_from_bytes(c.b)), expected);
+    EXPECT_EQ(same_path(path_from_bytes(c.b), path_from_bytes(c.a)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +122,7 @@ class NativeExtensionTest : public ::testing::TestWithParam<NativeExtensionCase>
 
 TEST_P(NativeExtensionTest, RulesOfThisSystem) {
     const NativeExtensionCase& c = GetParam();
-    EXPECT_EQ(has_supported_extension(path_from_text(c.path)),
+    EXPECT_EQ(has_supported_extension(path_from_bytes(c.path)),
               ON_WINDOWS ? c.supported_on_windows : c.supported_elsewhere);
 }
 
