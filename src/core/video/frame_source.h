@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace cv {
 class Mat;
@@ -19,6 +20,9 @@ public:
 
     // True when the video could be opened.
     virtual bool open(const std::filesystem::path& path) = 0;
+    // Why the last `open` failed, when the source knows ("No such file or directory", "not a
+    // regular file", ...); empty otherwise.
+    virtual std::string open_failure() const { return {}; }
 
     // The four properties, exactly as the decoder reports them (possibly 0, negative,
     // infinite or not a number for a broken file).

@@ -1,9 +1,23 @@
 #include "core/video/opencv_frame_source.h"
 
+#include <system_error>
+
+#include "core/video/file_check.h"
+
 namespace tondoreel {
 
 bool OpenCvFrameSource::open(const std::filesystem::path& path) {
-    return _capture.open(path.string()) && _capture.isOpened();
+    _open_failure = file_check_failure(path);
+    if (!_open_failure.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        _open_failure = error.message();
+        return false;
+    }
+    return _capture.open(absolute.string()) && _capture.isOpened();
 }
 
 bool OpenCvFrameSource::seek(std::int64_t frame) {

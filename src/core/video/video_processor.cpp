@@ -99,10 +99,10 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
                                    const ProgressCallback& progress_callback,
                                    std::stop_token stop) {
     reset();
-    const std::optional<VideoMetadata> metadata =
-        get_video_metadata(video_path, *make_source(_frame_source_factory));
+    const std::unique_ptr<FrameSource> metadata_source = make_source(_frame_source_factory);
+    const std::optional<VideoMetadata> metadata = get_video_metadata(video_path, *metadata_source);
     if (!metadata) {
-        throw VideoOpenError();
+        throw VideoOpenError(metadata_source->open_failure());
     }
     const std::unique_ptr<ColorProfile> profile = get_profile(profile_type);
     const SamplingPlan plan =
@@ -115,7 +115,7 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory);
         FrameSourceGuard guard(*source);
         if (!source->open(video_path)) {
-            throw VideoOpenError();
+            throw VideoOpenError(source->open_failure());
         }
         // A throttled scan keeps to one thread: a second one would spend the very processor
         // time the pauses are there to leave free.
