@@ -378,6 +378,7 @@ public:
         frame.setTo(cv::Scalar(shade, 255 - shade, 128));
         return true;
     }
+    std::int64_t position() override { return _position; }
     void release() override {}
 
 private:

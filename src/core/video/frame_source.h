@@ -37,6 +37,10 @@ public:
     virtual bool seek(std::int64_t frame) = 0;
     // Decodes the next frame into `frame` (BGR); false when there is none.
     virtual bool read(cv::Mat& frame) = 0;
+    // The number of the frame the decoder would deliver next, as it counts them; negative when
+    // it cannot tell. A read that failed because the video has run out of frames leaves it at
+    // or below the frame that was asked for: at the number of frames the video really holds.
+    virtual std::int64_t position() = 0;
     virtual void release() = 0;
 };
 

@@ -24,6 +24,15 @@ bool OpenCvFrameSource::seek(std::int64_t frame) {
     return _capture.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(frame));
 }
 
+std::int64_t OpenCvFrameSource::position() {
+    const double position = _capture.get(cv::CAP_PROP_POS_FRAMES);
+    // Anything that is not a frame number a video could have counts as not knowing.
+    if (!(position >= 0 && position < 9.0e18)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(position);
+}
+
 std::unique_ptr<FrameSource> make_opencv_frame_source() {
     return std::make_unique<OpenCvFrameSource>();
 }

@@ -23,6 +23,7 @@ public:
     bool grab() override { return _capture.grab(); }
     bool seek(std::int64_t frame) override;
     bool read(cv::Mat& frame) override { return _capture.read(frame); }
+    std::int64_t position() override;
     void release() override { _capture.release(); }
 
 private:
