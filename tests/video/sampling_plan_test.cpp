@@ -186,6 +186,32 @@ TEST(SamplingPlan, FramesStayInRangeForAnyReportedNumbers) {
     }
 }
 
+// A file may report a duration longer than its frames last at its frame rate (the duration is
+// read apart from the count): sample times past the last frame are held at the last frame.
+TEST(SamplingPlan, DurationBeyondTheFramesIsHeldAtTheLastFrame) {
+    struct Case {
+        double duration;
+        double fps;
+        std::int64_t total_frames;
+        int num_wedges;
+        std::int64_t last_frame_from;  // the first wedge whose only sample is held at the end
+    };
+    for (const Case& c : {Case{10, 24, 100, 360, 149}, Case{14400, 30, 5, 360, 1},
+                          Case{100, 1, 50, 10, 5}, Case{7200.5, 24, 1000, 360, 3}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.duration << " s, " << c.fps << " fps, " << c.total_frames << " frames");
+        const SamplingPlan plan =
+            build_sampling_plan(c.duration, c.fps, c.total_frames, c.num_wedges);
+        expect_consistent(plan, c.total_frames, c.num_wedges);
+        EXPECT_EQ(plan.frames_needed.back(), c.total_frames - 1);
+        for (int wedge = 0; wedge < c.num_wedges; ++wedge) {
+            const Frames& frames = plan.wedge_frame_map[static_cast<std::size_t>(wedge)];
+            EXPECT_EQ(frames.front() == c.total_frames - 1, wedge >= c.last_frame_from)
+                << "wedge " << wedge;
+        }
+    }
+}
+
 TEST(SamplingPlan, RefusesSampleTimesThatAreNoLongerNumbers) {
     // A frame rate so small that duration = frames / fps overflows to infinity.
     const double fps = 1e-300;
