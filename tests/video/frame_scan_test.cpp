@@ -20,7 +20,7 @@ SamplingPlan plan_reading(const Frames& frames) {
     plan.frames_needed = frames;
     plan.total_frames_to_read = static_cast<std::int64_t>(frames.size());
     for (std::int64_t frame : frames) {
-        plan.frame_to_wedges[frame] = {0};
+        plan.frame_to_wedges.add(frame, 0);
     }
     return plan;
 }
@@ -89,8 +89,11 @@ TEST_F(FrameScanTest, FailedReadsContributeNothingAndCountersAdvance) {
     video->failing_frames = {1, 40};
     video->empty_frames = {2};
     SamplingPlan plan = plan_reading({0, 1, 2, 3, 40, 41, 100});
-    plan.frame_to_wedges = {{0, {0}},  {1, {1}},  {2, {1}},  {3, {2}},
-                            {40, {3}}, {41, {4}}, {100, {4}}};
+    plan.frame_to_wedges = {};
+    for (const auto& [frame, wedge] : std::vector<std::pair<std::int64_t, int>>{
+             {0, 0}, {1, 1}, {2, 1}, {3, 2}, {40, 3}, {41, 4}, {100, 4}}) {
+        plan.frame_to_wedges.add(frame, wedge);
+    }
     WedgePools pools(5);
     ASSERT_TRUE(scan(plan, pools));
     EXPECT_EQ(video->reads, plan.frames_needed);

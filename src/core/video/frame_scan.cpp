@@ -1,6 +1,7 @@
 #include "core/video/frame_scan.h"
 
 #include <opencv2/core/mat.hpp>
+#include <span>
 #include <utility>
 
 #include "core/video/thumbnail_shrinker.h"
@@ -36,11 +37,12 @@ public:
           _shrinker(settings.downsample_size) {}
 
     // `frame` may get back another buffer, free to decode the next frame into.
-    void add(cv::Mat& frame, const std::vector<int>& wedges) {
+    void add(cv::Mat& frame, std::span<const int> wedges) {
         store_pending();
         if (_background && can_shrink_elsewhere(frame, _size)) {
             if (_shrinker.start(frame)) {
-                _pending = &wedges;
+                _pending = wedges;
+                _has_pending = true;
                 return;
             }
             _background = false;  // no thread to be had: shrink here from now on
@@ -51,9 +53,8 @@ public:
 
     // Waits for the thumbnail still being made, if any, and stores it.
     void store_pending() {
-        if (_pending != nullptr) {
-            const std::vector<int>& wedges = *std::exchange(_pending, nullptr);
-            _pools.add(_shrinker.finish(), wedges);
+        if (std::exchange(_has_pending, false)) {
+            _pools.add(_shrinker.finish(), _pending);
         }
     }
 
@@ -62,7 +63,8 @@ private:
     bool _background;
     WedgePools& _pools;
     ThumbnailShrinker _shrinker;
-    const std::vector<int>* _pending = nullptr;  // the wedges of the frame being shrunk
+    std::span<const int> _pending;  // the wedges of the frame being shrunk
+    bool _has_pending = false;
     cv::Mat _resized;
     cv::Mat _rgb;
 };
@@ -103,7 +105,7 @@ ScanResult scan_frames(FrameSource& source, const SamplingPlan& plan, const Scan
             advance_to(source, current_frame, target_frame);
             if (source.read(frame)) {
                 if (!frame.empty()) {
-                    thumbnailer.add(frame, plan.frame_to_wedges.at(target_frame));
+                    thumbnailer.add(frame, plan.frame_to_wedges.of(target_frame));
                 }
             } else {
                 result.frames_in_video = frames_before_the_end(source, target_frame);

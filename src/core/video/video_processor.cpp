@@ -128,6 +128,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     const double sleep_time = read_sleep_time(_cpu_limit);
     const ExtractionHooks hooks{_cancelled, _sleeper, progress_callback, std::move(stop)};
     WedgePools pools(num_wedges);
+    const auto side = static_cast<std::size_t>(std::max(_downsample_size, 0));
+    pools.reserve(plan.frames_needed.size(), side * side);
     ScanResult scan;
     {
         const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory);
