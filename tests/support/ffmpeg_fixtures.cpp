@@ -10,14 +10,13 @@
 #include <iterator>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace tondoreel::testing {
 
 bool run_ffmpeg(const std::vector<std::string>& args) {
     std::vector<std::string> words = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

@@ -131,7 +131,7 @@ TEST_P(UnopenablePath, PreviewFailsWithTheReasonAndNeverWaits) {
 }
 
 fs::path make_fifo(const fs::path& dir) {
-    const fs::path path = dir / "x.mp4";
+    fs::path path = dir / "x.mp4";
     if (::mkfifo(path.c_str(), 0600) != 0) {
         throw std::system_error(errno, std::generic_category(), "mkfifo");
     }
