@@ -250,7 +250,7 @@ std::vector<RgbColor> serial_extraction(const fs::path& video, ProfileType type,
 struct Timings {
     double decode, bare, serial, scan;                                        // medians, seconds
     double scan_per_bare, scan_per_decode, serial_per_bare, scan_per_serial;  // medians of rounds
-    double decode_cores, serial_cores, scan_cores;  // processor time / wall time, medians
+    double decode_cores, bare_cores, serial_cores, scan_cores;  // processor / wall time, medians
     std::int64_t reads, seeks;
 };
 
@@ -314,6 +314,7 @@ Timings time_clip(const fs::path& video, int wedges, ProfileType type, int round
             ratio(2, 1),
             ratio(3, 2),
             median(cores[0]),
+            median(cores[1]),
             median(cores[2]),
             median(cores[3]),
             plan.total_frames_to_read,
@@ -378,6 +379,7 @@ public:
         frame.setTo(cv::Scalar(shade, 255 - shade, 128));
         return true;
     }
+    std::int64_t position() override { return _position; }
     void release() override {}
 
 private:
@@ -447,17 +449,18 @@ void print_header(int rounds) {
         rounds);
     std::printf(
         "| clip | wedges | reads | seeks | decode s | bare s | serial s | scan s "
-        "| scan/bare | scan/decode | serial/bare | scan/serial | cores decode/serial/scan |\n");
+        "| serial/bare | scan/bare | scan/decode | scan/serial | cores decode/bare/serial/scan "
+        "|\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void print_row(const std::string& clip, int wedges, const Timings& t) {
     std::printf(
         "| %s | %d | %lld | %lld | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f | %.3f | %.3f "
-        "| %.2f / %.2f / %.2f |\n",
+        "| %.2f / %.2f / %.2f / %.2f |\n",
         clip.c_str(), wedges, static_cast<long long>(t.reads), static_cast<long long>(t.seeks),
-        t.decode, t.bare, t.serial, t.scan, t.scan_per_bare, t.scan_per_decode, t.serial_per_bare,
-        t.scan_per_serial, t.decode_cores, t.serial_cores, t.scan_cores);
+        t.decode, t.bare, t.serial, t.scan, t.serial_per_bare, t.scan_per_bare, t.scan_per_decode,
+        t.scan_per_serial, t.decode_cores, t.bare_cores, t.serial_cores, t.scan_cores);
     std::fflush(stdout);
 }
 
@@ -503,7 +506,9 @@ int run(const Options& options) {
         "\ndecode = the planned grabs, seeks and reads alone; bare = the same + INTER_AREA "
         "resize to 16x16 + RGB; serial = the whole extraction, shrinking on the calling thread; "
         "scan = extract_colors (cpu_limit 1.0), shrinking on a second thread. cores = processor "
-        "time / wall time of the whole process. Goal: scan/bare <= 1.05.\n");
+        "time / wall time of the whole process. The scan's overhead is serial/bare, one thread "
+        "against one (goal: <= 1.05); scan/bare is the gain of overlapping shrinking with "
+        "decoding, two threads against one, and says nothing of overhead.\n");
     print_load("at the end");
     return 0;
 }

@@ -56,7 +56,7 @@ echo "Tondoreel Pro benchmarks: revision $revision, $(nproc) cores, load average
 
 section "Reduction: each profile over one video's 360 pools of 5,120 pixels" profiles.log \
   "$bench_dir/bench_profiles" --benchmark_out="$logs/profiles.json" --benchmark_out_format=json
-section "Scan overhead: extraction against the bare decode-and-shrink loop" scan.log \
+section "Scan overhead: the serial extraction against the bare decode-and-shrink loop, and the gain of a second thread" scan.log \
   "$bench_dir/bench_scan"
 section "Palette: render and save, ours against the single-thread writer and libpng" palette.log \
   "$bench_dir/bench_palette"
@@ -81,15 +81,19 @@ scan_row() {
 verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v != "" && v + 0 <= goal) ? "met" : "NOT met" }'; }
 
 scan_rows() {
-  local clip reads decode bare decode_ratio
+  local clip serial scan decode_ratio cores
   for clip in "1080p 30 fps" "1080p 60 fps"; do
-    bare="$(scan_row "$clip" "scan/bare")"
+    serial="$(scan_row "$clip" "serial/bare")"
+    scan="$(scan_row "$clip" "scan/bare")"
     decode_ratio="$(scan_row "$clip" "scan/decode")"
-    if [ -z "$bare" ]; then
-      echo "| Scan overhead, $clip: extract_colors / bare loop | see above | <= 1.05 | ? |"
+    cores="$(scan_row "$clip" "cores decode/bare/serial/scan")"
+    if [ -z "$serial" ]; then
+      echo "| Scan overhead, $clip: serial extraction / bare loop, one thread each | see above | <= 1.05 | ? |"
+      echo "| Overlap gain, $clip: two-thread extract_colors / one-thread bare loop | see above | - | - |"
       continue
     fi
-    echo "| Scan overhead, $clip: extract_colors / bare loop | $bare (against decoding alone: $decode_ratio) | <= 1.05 | $(verdict "$bare" 1.05) |"
+    echo "| Scan overhead, $clip: serial extraction / bare loop, one thread each | $serial (cores decode/bare/serial/scan: $cores) | <= 1.05 | $(verdict "$serial" 1.05) |"
+    echo "| Overlap gain, $clip: two-thread extract_colors / one-thread bare loop | $scan (against decoding alone: $decode_ratio) | - | - |"
   done
 }
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
 
+#include "core/color/random_source.h"
 #include "pixel_fixtures.h"
 
 namespace tondoreel {
@@ -25,6 +29,34 @@ struct DominantProfileProbe {
 };
 
 namespace {
+
+// The k-means steps draw from the process-wide generator. Every test of this program starts it
+// from a seed of its own (TONDOREEL_TEST_SEED when set, a fresh one otherwise) and a failing
+// test names its seed, so that a rare failure can be replayed.
+class GeneratorSeeds : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        const char* fixed = std::getenv("TONDOREEL_TEST_SEED");
+        _seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
+        seed_process_generator(_seed);
+    }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.failed()) {
+            std::printf(
+                "The generator was seeded with %llu; TONDOREEL_TEST_SEED=%llu replays it.\n",
+                static_cast<unsigned long long>(_seed), static_cast<unsigned long long>(_seed));
+        }
+    }
+
+private:
+    std::uint64_t _seed = 0;
+};
+
+// Listeners are added before the first test runs, that is, while the program starts.
+const bool generator_seeds_listening = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GeneratorSeeds);
+    return true;
+}();
 
 using testing::as_color;
 using testing::joined;

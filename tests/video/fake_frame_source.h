@@ -2,6 +2,7 @@
 
 #include <opencv2/core/hal/interface.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -56,6 +57,8 @@ public:
     bool grab() override;
     bool seek(std::int64_t frame) override;
     bool read(cv::Mat& frame) override;
+    // Like a decoder's count, it never passes the last decodable frame.
+    std::int64_t position() override { return std::min(_position, _video->decodable_frames); }
     void release() override;
 
 private:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "fake_frame_source.h"
 
 namespace tondoreel::testing {
@@ -17,14 +20,14 @@ SamplingPlan plan_reading(const Frames& frames) {
     plan.frames_needed = frames;
     plan.total_frames_to_read = static_cast<std::int64_t>(frames.size());
     for (std::int64_t frame : frames) {
-        plan.frame_to_wedges[frame] = {0};
+        plan.frame_to_wedges.add(frame, 0);
     }
     return plan;
 }
 
 class FrameScanTest : public ::testing::Test {
 protected:
-    bool scan(const SamplingPlan& plan, WedgePools& pools) {
+    ScanResult scan(const SamplingPlan& plan, WedgePools& pools) {
         FakeFrameSource source(video);
         source.open("clip.mp4");
         const ExtractionHooks hooks{cancelled, sleeper, progress};
@@ -86,8 +89,11 @@ TEST_F(FrameScanTest, FailedReadsContributeNothingAndCountersAdvance) {
     video->failing_frames = {1, 40};
     video->empty_frames = {2};
     SamplingPlan plan = plan_reading({0, 1, 2, 3, 40, 41, 100});
-    plan.frame_to_wedges = {{0, {0}},  {1, {1}},  {2, {1}},  {3, {2}},
-                            {40, {3}}, {41, {4}}, {100, {4}}};
+    plan.frame_to_wedges = {};
+    for (const auto& [frame, wedge] : std::vector<std::pair<std::int64_t, int>>{
+             {0, 0}, {1, 1}, {2, 1}, {3, 2}, {40, 3}, {41, 4}, {100, 4}}) {
+        plan.frame_to_wedges.add(frame, wedge);
+    }
     WedgePools pools(5);
     ASSERT_TRUE(scan(plan, pools));
     EXPECT_EQ(video->reads, plan.frames_needed);
@@ -99,17 +105,63 @@ TEST_F(FrameScanTest, FailedReadsContributeNothingAndCountersAdvance) {
     EXPECT_FALSE(pools.is_empty(4));
 }
 
-// A file that claims more frames than it holds fails its last reads one by one; the scan
-// still attempts every planned frame and no other.
-TEST_F(FrameScanTest, FileShorterThanItClaimsIsReadToTheEndOfThePlan) {
+// A file that claims more frames than it holds: the first read past its end fails, and the
+// scan asks for no frame after it, yet reports every planned attempt.
+TEST_F(FrameScanTest, FileShorterThanItClaimsIsReadUpToItsEnd) {
     video->decodable_frames = 60;
     const SamplingPlan plan = build_sampling_plan(120 / 24.0, 24, 120, 360);
     WedgePools pools(360);
-    ASSERT_TRUE(scan(plan, pools));
-    EXPECT_EQ(video->reads, plan.frames_needed);
+    std::vector<int> reports;
+    progress = [&](int current, int) { reports.push_back(current); };
+    const ScanResult result = scan(plan, pools);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.frames_in_video, 60);
+    EXPECT_EQ(video->reads, Frames(plan.frames_needed.begin(), plan.frames_needed.begin() + 61));
     EXPECT_EQ(pools.thumbnail_count(), 60u);
     EXPECT_FALSE(pools.is_empty(0));
     EXPECT_TRUE(pools.is_empty(359));
+    EXPECT_EQ(reports, (std::vector<int>{90, 180}));
+}
+
+// Stopping at the end changes nothing but the work: the same pools, in the same order, as a
+// scan that reads and fails every frame past the end, here with seeks past it as well. A frame
+// that fails in the middle (the decoder moves past it) does not end the scan.
+TEST_F(FrameScanTest, StoppingAtTheEndGivesThePoolsOfReadingEveryFrame) {
+    const std::int64_t claimed = 40000;
+    const std::int64_t held = 15000;
+    const SamplingPlan plan = build_sampling_plan(claimed / 60.0, 60, claimed, 360);
+    ASSERT_GT(plan.frames_needed[1] - plan.frames_needed[0], MAX_GRAB_GAP);
+    auto pools_of = [&](const std::shared_ptr<FakeVideo>& scripted, ScanResult& result) {
+        video = scripted;
+        WedgePools pools(360);
+        result = scan(plan, pools);
+        std::vector<PixelArray> all;
+        PixelArray buffer;
+        for (int wedge = 0; wedge < 360; ++wedge) {
+            const PixelView view = pools.pool(wedge, buffer);
+            all.emplace_back(view.begin(), view.end());
+        }
+        return all;
+    };
+    auto ending = std::make_shared<FakeVideo>();
+    ending->fps = 60;
+    ending->frame_count = static_cast<double>(claimed);
+    ending->decodable_frames = held;
+    ending->failing_frames = {plan.frames_needed[3]};
+    auto failing = std::make_shared<FakeVideo>(*ending);
+    failing->decodable_frames = std::numeric_limits<std::int64_t>::max();
+    for (std::int64_t frame = held; frame < claimed; ++frame) {
+        failing->failing_frames.insert(frame);
+    }
+    ScanResult ended;
+    ScanResult read_through;
+    EXPECT_EQ(pools_of(ending, ended), pools_of(failing, read_through));
+    EXPECT_EQ(ended.frames_in_video, held);
+    EXPECT_EQ(read_through.frames_in_video, std::nullopt);
+    EXPECT_EQ(failing->reads, plan.frames_needed);
+    const auto first_past_end =
+        std::lower_bound(plan.frames_needed.begin(), plan.frames_needed.end(), held);
+    EXPECT_EQ(ending->reads, Frames(plan.frames_needed.begin(), first_past_end + 1));
 }
 
 TEST_F(FrameScanTest, ThumbnailsAreShrunkToTheirSquareInRgbOrder) {

@@ -2,14 +2,9 @@
 // with a clear message or, where some frames can be read, gives every wedge a colour: the
 // frames' own, and black where nothing could be read. None may crash.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -22,9 +17,8 @@
 #include <vector>
 
 #include "core/video/video_processor.h"
+#include "ffmpeg_fixtures.h"
 #include "test_video.h"
-
-extern char** environ;
 
 namespace tondoreel::testing {
 namespace {
@@ -70,37 +64,6 @@ fs::path write_grainy_clip(const fs::path& path, const char* fourcc, int frames)
 
 void cut_in_half(const fs::path& path) {
     fs::resize_file(path, fs::file_size(path) / 2);
-}
-
-// Runs ffmpeg with `args`, quietly and without a shell. Returns false when it is not installed.
-bool run_ffmpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> words = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned == ENOENT) {
-        return false;
-    }
-    if (spawned != 0) {
-        throw std::runtime_error("Could not start ffmpeg");
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("ffmpeg failed");
-    }
-    return true;
 }
 
 struct Outcome {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 
 namespace tondoreel {
@@ -20,6 +22,19 @@ SamplingPlan plan_for(std::int64_t total_frames, double fps, int num_wedges = 36
 
 Frames first_of(const Frames& frames, std::size_t count) {
     return Frames(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::vector<int> as_vector(std::span<const int> wedges) {
+    return std::vector<int>(wedges.begin(), wedges.end());
+}
+
+// The plan's frame -> wedges listings as a map, for comparing with one built another way.
+std::map<std::int64_t, std::vector<int>> wedges_by_frame(const SamplingPlan& plan) {
+    std::map<std::int64_t, std::vector<int>> map;
+    for (std::int64_t frame : plan.frame_to_wedges.frames) {
+        map[frame] = as_vector(plan.frame_to_wedges.of(frame));
+    }
+    return map;
 }
 
 // The invariants every plan keeps, whatever numbers the video reported.
@@ -38,7 +53,12 @@ void expect_consistent(const SamplingPlan& plan, std::int64_t total_frames, int 
             rebuilt[frame].push_back(wedge);
         }
     }
-    EXPECT_EQ(plan.frame_to_wedges, rebuilt);
+    EXPECT_EQ(wedges_by_frame(plan), rebuilt);
+    EXPECT_TRUE(
+        std::is_sorted(plan.frame_to_wedges.frames.begin(), plan.frame_to_wedges.frames.end()));
+    EXPECT_EQ(plan.frame_to_wedges.frames.size(), plan.frame_to_wedges.wedges.size());
+    EXPECT_EQ(plan.frame_to_wedges.wedges.size(),
+              static_cast<std::size_t>(num_wedges) * static_cast<std::size_t>(plan.num_samples));
     Frames keys;
     for (const auto& entry : rebuilt) {
         keys.push_back(entry.first);
@@ -63,8 +83,8 @@ TEST(SamplingPlan, FiveSecondsShareEachFrameBetweenWedges) {
     for (int wedge : {357, 358, 359}) {
         EXPECT_EQ(plan.wedge_frame_map[wedge], Frames{119});
     }
-    EXPECT_EQ(plan.frame_to_wedges.at(0), (std::vector<int>{0, 1, 2}));
-    for (const auto& [frame, wedges] : plan.frame_to_wedges) {
+    EXPECT_EQ(as_vector(plan.frame_to_wedges.of(0)), (std::vector<int>{0, 1, 2}));
+    for (const auto& [frame, wedges] : wedges_by_frame(plan)) {
         EXPECT_GE(wedges.size(), 2u) << "frame " << frame;
         EXPECT_LE(wedges.size(), 4u) << "frame " << frame;
     }
@@ -130,7 +150,7 @@ TEST(SamplingPlan, SlideShowRepeatsAFrameWithinOneWedge) {
         pairs.insert(pairs.end(), {frame, frame});
     }
     EXPECT_EQ(plan.wedge_frame_map[0], pairs);
-    EXPECT_EQ(plan.frame_to_wedges.at(0), (std::vector<int>{0, 0}));
+    EXPECT_EQ(as_vector(plan.frame_to_wedges.of(0)), (std::vector<int>{0, 0}));
 }
 
 TEST(SamplingPlan, AsManyFramesAsWedgesStillLosesSomeToRounding) {
@@ -161,7 +181,7 @@ TEST(SamplingPlan, SingleFrameVideoFeedsEveryWedgeFromFrameZero) {
     EXPECT_EQ(plan.frames_needed, Frames{0});
     std::vector<int> all(12);
     std::iota(all.begin(), all.end(), 0);
-    EXPECT_EQ(plan.frame_to_wedges.at(0), all);
+    EXPECT_EQ(as_vector(plan.frame_to_wedges.of(0)), all);
 }
 
 // Hostile or broken files report any numbers at all; the plan must stay in range and
@@ -183,6 +203,32 @@ TEST(SamplingPlan, FramesStayInRangeForAnyReportedNumbers) {
         const SamplingPlan plan =
             build_sampling_plan(duration, c.fps, c.total_frames, c.num_wedges);
         expect_consistent(plan, c.total_frames, c.num_wedges);
+    }
+}
+
+// A file may report a duration longer than its frames last at its frame rate (the duration is
+// read apart from the count): sample times past the last frame are held at the last frame.
+TEST(SamplingPlan, DurationBeyondTheFramesIsHeldAtTheLastFrame) {
+    struct Case {
+        double duration;
+        double fps;
+        std::int64_t total_frames;
+        int num_wedges;
+        std::int64_t last_frame_from;  // the first wedge whose only sample is held at the end
+    };
+    for (const Case& c : {Case{10, 24, 100, 360, 149}, Case{14400, 30, 5, 360, 1},
+                          Case{100, 1, 50, 10, 5}, Case{7200.5, 24, 1000, 360, 3}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.duration << " s, " << c.fps << " fps, " << c.total_frames << " frames");
+        const SamplingPlan plan =
+            build_sampling_plan(c.duration, c.fps, c.total_frames, c.num_wedges);
+        expect_consistent(plan, c.total_frames, c.num_wedges);
+        EXPECT_EQ(plan.frames_needed.back(), c.total_frames - 1);
+        for (int wedge = 0; wedge < c.num_wedges; ++wedge) {
+            const Frames& frames = plan.wedge_frame_map[static_cast<std::size_t>(wedge)];
+            EXPECT_EQ(frames.front() == c.total_frames - 1, wedge >= c.last_frame_from)
+                << "wedge " << wedge;
+        }
     }
 }
 

@@ -130,9 +130,9 @@ protected:
         const ProgressCallback progress;
         WedgePools pools(static_cast<int>(plan.wedge_frame_map.size()));
         Outcome outcome;
-        outcome.finished =
+        outcome.finished = static_cast<bool>(
             scan_frames(source, plan, {.downsample_size = 4, .shrink_in_background = background},
-                        {cancelled, sleeper, progress}, pools);
+                        {cancelled, sleeper, progress}, pools));
         outcome.reads = video->reads;
         outcome.grabs = video->grabs;
         outcome.seeks = video->seeks;

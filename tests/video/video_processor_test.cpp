@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -132,20 +133,76 @@ TEST_F(VideoProcessorTest, FailedReadsLeaveOnlyTheirWedgesBlack) {
     EXPECT_EQ(extract(), expected);
 }
 
+// The first read finds the video empty; no later frame is asked for, yet every planned attempt
+// is counted and reported.
 TEST_F(VideoProcessorTest, VideoWithNoReadableFrameStillGivesEveryWedge) {
     video->decodable_frames = 0;
-    EXPECT_EQ(extract(), std::vector<RgbColor>(360, RgbColor{0, 0, 0}));
-    EXPECT_EQ(video->reads.size(), 120u);
+    const Extraction extraction =
+        processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
+    EXPECT_EQ(extraction.colors, std::vector<RgbColor>(360, RgbColor{0, 0, 0}));
+    EXPECT_EQ(video->reads, std::vector<std::int64_t>{0});
+    EXPECT_EQ(extraction.report.frames_planned, 120);
+    EXPECT_EQ(extraction.report.frames_read, 0);
+    EXPECT_EQ(extraction.report.empty_wedges.size(), 360u);
+    EXPECT_EQ(currents(reports, 0, 2), (std::vector<int>{90, 180}));
     EXPECT_EQ(reports.back(), Report(360, 360));
 }
 
 // However many frames a file claims, the scan reads no more than the plan: 20 per wedge.
 TEST_F(VideoProcessorTest, ReadsAreBoundedByThePlanNotByTheClaimedLength) {
     video->frame_count = 1e15;
-    video->decodable_frames = 1000;
     EXPECT_EQ(extract().size(), 360u);
     EXPECT_EQ(video->reads.size(), 7200u);
     EXPECT_EQ(video->open_sources, 0);
+}
+
+// A claim up to four times the frames the video holds keeps the colours of what is there and
+// black past the end; a larger one fails once the scan has met the end, naming both numbers.
+TEST_F(VideoProcessorTest, ClaimsOfMoreThanFourTimesTheFramesHeldFail) {
+    struct Case {
+        double claimed;
+        std::int64_t held;
+        std::string error;  // empty: colours come back
+    };
+    for (const Case& c :
+         {Case{120, 119, ""}, Case{120, 60, ""}, Case{120, 30, ""},
+          Case{121, 30, "Video reports 121 frames, but its stream ends after 30"},
+          Case{2147483648.0, 240, "Video reports 2147483648 frames, but its stream ends after 240"},
+          Case{2500000, 240, "Video reports 2500000 frames, but its stream ends after 240"}}) {
+        SCOPED_TRACE(c.claimed);
+        video = std::make_shared<FakeVideo>();
+        video->frame_count = c.claimed;
+        video->decodable_frames = c.held;
+        attach(processor);
+        reports.clear();
+        std::string error;
+        Extraction extraction;
+        try {
+            extraction = processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(video->open_sources, 0);
+        if (!c.error.empty()) {
+            // No frame after the first one past the end was asked for.
+            ASSERT_GE(video->reads.size(), 2u);
+            EXPECT_GE(video->reads.back(), c.held);
+            EXPECT_LT(video->reads.end()[-2], c.held);
+            continue;
+        }
+        ASSERT_EQ(extraction.colors.size(), 360u);
+        const SamplingPlan plan =
+            build_sampling_plan(c.claimed / 24, 24, static_cast<std::int64_t>(c.claimed), 360);
+        for (std::size_t wedge = 0; wedge < 360; ++wedge) {
+            const std::int64_t frame = plan.wedge_frame_map[wedge].front();
+            const RgbColor expected = frame < c.held ? video->color_of(frame) : RgbColor{0, 0, 0};
+            EXPECT_EQ(extraction.colors[wedge], expected) << "wedge " << wedge;
+        }
+        EXPECT_EQ(extraction.report.frames_planned, plan.total_frames_to_read);
+        EXPECT_EQ(extraction.report.frames_read, c.held);
+        EXPECT_EQ(reports.back(), Report(360, 360));
+    }
 }
 
 TEST_F(VideoProcessorTest, CancelBeforeTheCallIsIgnored) {
@@ -244,6 +301,36 @@ TEST_P(ThrottleTest, SleepsAfterReadsAndEveryTenthWedge) {
     EXPECT_EQ(sleeps_at_report[1], 100u);
     EXPECT_EQ(sleeps_at_report[2], 121u);   // after wedge 0's sleep
     EXPECT_EQ(sleeps_at_report[12], 122u);  // after wedge 10's sleep
+}
+
+// The threads of this process, as the system lists them.
+std::size_t thread_count() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// A throttled scan keeps to the calling thread to its very end; an unthrottled one shrinks on a
+// second thread, so that the count can be seen to change at all. The count after the extraction
+// is the reference: by then the scan's own thread has ended, and any pool a library started
+// for itself during the scan is there as well.
+TEST_P(ThrottleTest, OnlyUnthrottledScansShrinkOnASecondThread) {
+    VideoProcessor processor_at_limit(GetParam().given);
+    attach(processor_at_limit);
+    std::size_t at_late_frame = 0;
+    video->on_read = [&](std::int64_t frame) {
+        if (frame == 110) {
+            at_late_frame = thread_count();
+        }
+    };
+    EXPECT_EQ(processor_at_limit.extract_colors("clip.mp4", ProfileType::MODE).size(), 360u);
+    const std::size_t after_scan = thread_count();
+    ASSERT_GT(after_scan, 0u);
+    EXPECT_EQ(at_late_frame, after_scan + (GetParam().read_sleep > 0 ? 0 : 1));
+    EXPECT_EQ(shrinks_in_background(processor_at_limit.cpu_limit()), !(GetParam().read_sleep > 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(CpuLimits, ThrottleTest,

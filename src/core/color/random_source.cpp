@@ -27,6 +27,11 @@ public:
         return positions;
     }
 
+    void seed(std::uint64_t seed) {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _engine.seed(seed);
+    }
+
 private:
     std::mutex _mutex;
     std::mt19937_64 _engine;
@@ -44,6 +49,10 @@ std::vector<std::size_t> draw_distinct_positions(std::size_t population, std::si
         throw std::invalid_argument("Cannot draw more distinct positions than there are");
     }
     return process_generator().draw(population, count);
+}
+
+void seed_process_generator(std::uint64_t seed) {
+    process_generator().seed(seed);
 }
 
 }  // namespace tondoreel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace tondoreel {
@@ -11,5 +12,10 @@ namespace tondoreel {
 // Every draw of the process comes from one generator, seeded once from the system's entropy
 // source, so runs on the same input may differ. Safe to call from any thread.
 std::vector<std::size_t> draw_distinct_positions(std::size_t population, std::size_t count);
+
+// Restarts the process-wide generator from `seed`, so that the draws that follow repeat those
+// of any other run given the same seed. For tests, which name the seed when they fail; the
+// program itself never calls it and stays unseeded.
+void seed_process_generator(std::uint64_t seed);
 
 }  // namespace tondoreel

@@ -1,6 +1,7 @@
 #include "core/video/frame_scan.h"
 
 #include <opencv2/core/mat.hpp>
+#include <span>
 #include <utility>
 
 #include "core/video/thumbnail_shrinker.h"
@@ -36,11 +37,12 @@ public:
           _shrinker(settings.downsample_size) {}
 
     // `frame` may get back another buffer, free to decode the next frame into.
-    void add(cv::Mat& frame, const std::vector<int>& wedges) {
+    void add(cv::Mat& frame, std::span<const int> wedges) {
         store_pending();
         if (_background && can_shrink_elsewhere(frame, _size)) {
             if (_shrinker.start(frame)) {
-                _pending = &wedges;
+                _pending = wedges;
+                _has_pending = true;
                 return;
             }
             _background = false;  // no thread to be had: shrink here from now on
@@ -51,9 +53,8 @@ public:
 
     // Waits for the thumbnail still being made, if any, and stores it.
     void store_pending() {
-        if (_pending != nullptr) {
-            const std::vector<int>& wedges = *std::exchange(_pending, nullptr);
-            _pools.add(_shrinker.finish(), wedges);
+        if (std::exchange(_has_pending, false)) {
+            _pools.add(_shrinker.finish(), _pending);
         }
     }
 
@@ -62,10 +63,22 @@ private:
     bool _background;
     WedgePools& _pools;
     ThumbnailShrinker _shrinker;
-    const std::vector<int>* _pending = nullptr;  // the wedges of the frame being shrunk
+    std::span<const int> _pending;  // the wedges of the frame being shrunk
+    bool _has_pending = false;
     cv::Mat _resized;
     cv::Mat _rgb;
 };
+
+// After a failed read of `target_frame`: the number of frames the video holds when the decoder
+// ran out of them before reaching it, nothing when the frame itself was bad (the decoder moved
+// past it) or the decoder cannot tell.
+std::optional<std::int64_t> frames_before_the_end(FrameSource& source, std::int64_t target_frame) {
+    const std::int64_t position = source.position();
+    if (position >= 0 && position <= target_frame) {
+        return position;
+    }
+    return std::nullopt;
+}
 
 void report_reading(const ProgressCallback& progress, std::int64_t frames_read,
                     std::int64_t total_frames_to_read, int num_wedges) {
@@ -76,8 +89,9 @@ void report_reading(const ProgressCallback& progress, std::int64_t frames_read,
 
 }  // namespace
 
-bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettings& settings,
-                 const ExtractionHooks& hooks, WedgePools& pools) {
+ScanResult scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettings& settings,
+                       const ExtractionHooks& hooks, WedgePools& pools) {
+    ScanResult result;
     std::int64_t current_frame = 0;
     std::int64_t frames_read = 0;
     cv::Mat frame;
@@ -85,24 +99,31 @@ bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettin
     for (std::int64_t target_frame : plan.frames_needed) {
         if (hooks.stop_requested()) {
             thumbnailer.store_pending();
-            return false;
+            return result;
         }
-        advance_to(source, current_frame, target_frame);
-        if (source.read(frame) && !frame.empty()) {
-            thumbnailer.add(frame, plan.frame_to_wedges.at(target_frame));
+        if (!result.frames_in_video) {
+            advance_to(source, current_frame, target_frame);
+            if (source.read(frame)) {
+                if (!frame.empty()) {
+                    thumbnailer.add(frame, plan.frame_to_wedges.of(target_frame));
+                }
+            } else {
+                result.frames_in_video = frames_before_the_end(source, target_frame);
+            }
+            if (settings.sleep_time > 0) {
+                hooks.sleep(std::chrono::duration<double>(settings.sleep_time));
+            }
         }
         ++current_frame;
         ++frames_read;
-        if (settings.sleep_time > 0) {
-            hooks.sleep(std::chrono::duration<double>(settings.sleep_time));
-        }
         if (hooks.progress && frames_read % READS_PER_REPORT == 0) {
             report_reading(hooks.progress, frames_read, plan.total_frames_to_read,
                            pools.num_wedges());
         }
     }
     thumbnailer.store_pending();
-    return true;
+    result.finished = true;
+    return result;
 }
 
 }  // namespace tondoreel

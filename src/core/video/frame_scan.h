@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <stop_token>
 
 #include "core/video/frame_source.h"
@@ -36,12 +38,24 @@ struct ExtractionHooks {
     bool stop_requested() const { return cancelled.load() || stop.stop_requested(); }
 };
 
+struct ScanResult {
+    bool finished = false;  // false: a cancel stopped the scan
+    // Set when a read failed because the video ran out of frames: how many frames it holds, as
+    // its decoder counted them.
+    std::optional<std::int64_t> frames_in_video;
+
+    explicit operator bool() const { return finished; }
+};
+
 // Reads the plan's frames from the opened `source` in one forward pass and adds each
 // thumbnail to the pools of the wedges that list its frame. Failed reads are skipped.
-// Returns false, at once, when a cancel is seen; the caller releases the source.
+// Once a read has failed because the video ran out of frames, no later frame can be read
+// either: the rest of the plan is counted (and reported) as failed reads without asking the
+// decoder, which would otherwise decode its way to the end again for every seek past it.
+// Stops, at once, when a cancel is seen; the caller releases the source.
 // Reading, sleeping and reporting happen on the calling thread; only shrinking may move to a
 // helper thread, which has ended by the time this returns or throws.
-bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettings& settings,
-                 const ExtractionHooks& hooks, WedgePools& pools);
+ScanResult scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettings& settings,
+                       const ExtractionHooks& hooks, WedgePools& pools);
 
 }  // namespace tondoreel

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace cv {
 class Mat;
@@ -19,6 +20,9 @@ public:
 
     // True when the video could be opened.
     virtual bool open(const std::filesystem::path& path) = 0;
+    // Why the last `open` failed, when the source knows ("No such file or directory", "not a
+    // regular file", ...); empty otherwise.
+    virtual std::string open_failure() const { return {}; }
 
     // The four properties, exactly as the decoder reports them (possibly 0, negative,
     // infinite or not a number for a broken file).
@@ -33,6 +37,10 @@ public:
     virtual bool seek(std::int64_t frame) = 0;
     // Decodes the next frame into `frame` (BGR); false when there is none.
     virtual bool read(cv::Mat& frame) = 0;
+    // The number of the frame the decoder would deliver next, as it counts them; negative when
+    // it cannot tell. A read that failed because the video has run out of frames leaves it at
+    // or below the frame that was asked for: at the number of frames the video really holds.
+    virtual std::int64_t position() = 0;
     virtual void release() = 0;
 };
 

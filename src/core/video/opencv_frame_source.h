@@ -9,7 +9,11 @@ namespace tondoreel {
 // A FrameSource backed by cv::VideoCapture.
 class OpenCvFrameSource final : public FrameSource {
 public:
+    // Opens nothing that is not a readable regular file. The decoder gets the path made
+    // absolute: it reads a name such as "pipe:0.mp4" or "concat:a.mp4|b.mp4" as a protocol, but
+    // never one that begins with "/".
     bool open(const std::filesystem::path& path) override;
+    std::string open_failure() const override { return _open_failure; }
 
     double fps() override { return _capture.get(cv::CAP_PROP_FPS); }
     double frame_count() override { return _capture.get(cv::CAP_PROP_FRAME_COUNT); }
@@ -19,10 +23,12 @@ public:
     bool grab() override { return _capture.grab(); }
     bool seek(std::int64_t frame) override;
     bool read(cv::Mat& frame) override { return _capture.read(frame); }
+    std::int64_t position() override;
     void release() override { _capture.release(); }
 
 private:
     cv::VideoCapture _capture;
+    std::string _open_failure;
 };
 
 }  // namespace tondoreel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace tondoreel {
 
@@ -59,6 +60,11 @@ void plan_wedge(SamplingPlan& plan, int wedge, double fps, std::int64_t total_fr
 
 }  // namespace
 
+std::span<const int> FrameWedges::of(std::int64_t frame) const {
+    const auto [first, last] = std::equal_range(frames.begin(), frames.end(), frame);
+    return {wedges.data() + (first - frames.begin()), static_cast<std::size_t>(last - first)};
+}
+
 SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
                                  int num_wedges) {
     check_inputs(duration, fps, total_frames, num_wedges);
@@ -79,10 +85,22 @@ SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total
                              plan.frames_needed.end());
     plan.total_frames_to_read = static_cast<std::int64_t>(plan.frames_needed.size());
 
+    // Every listing once, sorted by frame; the sort is stable, so the wedges of one frame keep
+    // the ascending order in which they were walked.
+    std::vector<std::pair<std::int64_t, int>> listings;
+    listings.reserve(static_cast<std::size_t>(num_wedges) *
+                     static_cast<std::size_t>(plan.num_samples));
     for (int wedge = 0; wedge < num_wedges; ++wedge) {
         for (std::int64_t frame : plan.wedge_frame_map[static_cast<std::size_t>(wedge)]) {
-            plan.frame_to_wedges[frame].push_back(wedge);
+            listings.emplace_back(frame, wedge);
         }
+    }
+    std::stable_sort(listings.begin(), listings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    plan.frame_to_wedges.frames.reserve(listings.size());
+    plan.frame_to_wedges.wedges.reserve(listings.size());
+    for (const auto& [frame, wedge] : listings) {
+        plan.frame_to_wedges.add(frame, wedge);
     }
     return plan;
 }

@@ -1,10 +1,28 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <span>
 #include <vector>
 
 namespace tondoreel {
+
+// Every listing of a frame by a wedge, as two columns sorted by frame and, within a frame, by
+// wedge: a long plan holds two numbers per listing and nothing else.
+struct FrameWedges {
+    std::vector<std::int64_t> frames;  // one entry per listing, ascending
+    std::vector<int> wedges;           // the wedge of each listing
+
+    // Appends one listing; frames must come in ascending order, wedges ascending within one.
+    void add(std::int64_t frame, int wedge) {
+        frames.push_back(frame);
+        wedges.push_back(wedge);
+    }
+    // The wedges that list `frame`, ascending, as often as each lists it; empty for a frame no
+    // wedge lists.
+    std::span<const int> of(std::int64_t frame) const;
+
+    bool operator==(const FrameWedges&) const = default;
+};
 
 // Which frames feed which wedge, and the one ascending list of frames a scan reads.
 // Wedge i covers [i, i + 1) x interval_duration; every wedge gets num_samples samples.
@@ -17,7 +35,7 @@ struct SamplingPlan {
     std::vector<std::int64_t> frames_needed;
     std::int64_t total_frames_to_read = 0;
     // For each needed frame: the wedges listing it, ascending, as often as each lists it.
-    std::map<std::int64_t, std::vector<int>> frame_to_wedges;
+    FrameWedges frame_to_wedges;
 };
 
 // The most samples one wedge gets, however long the video.

@@ -16,4 +16,10 @@ inline double read_sleep_time(double cpu_limit) {
     return (1.0 - cpu_limit) * 0.004;
 }
 
+// Whether a scan may shrink frames on a second thread: only when it is not throttled, since a
+// second thread would spend the very processor time the pauses are there to leave free.
+inline bool shrinks_in_background(double cpu_limit) {
+    return !(read_sleep_time(cpu_limit) > 0);
+}
+
 }  // namespace tondoreel

@@ -1,7 +1,9 @@
 #include "core/video/video_processor.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "core/video/cpu_limit.h"
 #include "core/video/frame_scan.h"
@@ -53,6 +55,21 @@ std::vector<RgbColor> reduce(const WedgePools& pools, const ColorProfile& profil
     return colors;
 }
 
+// A video that claims more frames than it holds keeps its colours: the wedges past its real end
+// are black, as for a truncated file. A claim many times what the decoder found is a broken
+// header, not a lost tail, and would give a palette of little but black: that fails.
+void check_claimed_length(std::int64_t claimed, std::optional<std::int64_t> frames_in_video) {
+    if (!frames_in_video || *frames_in_video < 1) {
+        return;  // no end was met, or nothing at all could be read (every wedge black)
+    }
+    if (static_cast<double>(claimed) >
+        static_cast<double>(MAX_CLAIMED_FRAMES_FACTOR) * static_cast<double>(*frames_in_video)) {
+        throw std::runtime_error("Video reports " + std::to_string(claimed) +
+                                 " frames, but its stream ends after " +
+                                 std::to_string(*frames_in_video));
+    }
+}
+
 // Every frame a scan delivers is stored once, so the pools also count the successful reads.
 ExtractionReport report_of(const SamplingPlan& plan, const WedgePools& pools) {
     ExtractionReport report{.frames_planned = static_cast<std::int64_t>(plan.frames_needed.size()),
@@ -99,10 +116,10 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
                                    const ProgressCallback& progress_callback,
                                    std::stop_token stop) {
     reset();
-    const std::optional<VideoMetadata> metadata =
-        get_video_metadata(video_path, *make_source(_frame_source_factory));
+    const std::unique_ptr<FrameSource> metadata_source = make_source(_frame_source_factory);
+    const std::optional<VideoMetadata> metadata = get_video_metadata(video_path, *metadata_source);
     if (!metadata) {
-        throw VideoOpenError();
+        throw VideoOpenError(metadata_source->open_failure());
     }
     const std::unique_ptr<ColorProfile> profile = get_profile(profile_type);
     const SamplingPlan plan =
@@ -111,21 +128,24 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     const double sleep_time = read_sleep_time(_cpu_limit);
     const ExtractionHooks hooks{_cancelled, _sleeper, progress_callback, std::move(stop)};
     WedgePools pools(num_wedges);
+    const auto side = static_cast<std::size_t>(std::max(_downsample_size, 0));
+    pools.reserve(plan.frames_needed.size(), side * side);
+    ScanResult scan;
     {
         const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory);
         FrameSourceGuard guard(*source);
         if (!source->open(video_path)) {
-            throw VideoOpenError();
+            throw VideoOpenError(source->open_failure());
         }
-        // A throttled scan keeps to one thread: a second one would spend the very processor
-        // time the pauses are there to leave free.
         const ScanSettings settings{.downsample_size = _downsample_size,
                                     .sleep_time = sleep_time,
-                                    .shrink_in_background = !(sleep_time > 0)};
-        if (!scan_frames(*source, plan, settings, hooks, pools)) {
+                                    .shrink_in_background = shrinks_in_background(_cpu_limit)};
+        scan = scan_frames(*source, plan, settings, hooks, pools);
+        if (!scan) {
             return {};
         }
     }  // the video is closed before any colour is computed
+    check_claimed_length(metadata->total_frames, scan.frames_in_video);
 
     Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
                           .report = report_of(plan, pools)};

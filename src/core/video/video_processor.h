@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <stop_token>
 #include <vector>
@@ -17,6 +18,11 @@ namespace tondoreel {
 
 // The number of wedges of every palette the application makes.
 inline constexpr int NUM_WEDGES = 360;
+
+// A video may claim up to this many times the frames its decoder finds: a truncated file that
+// lost its second half still gives the first half's colours and black for the rest. A larger
+// claim fails the extraction, naming both numbers.
+inline constexpr std::int64_t MAX_CLAIMED_FRAMES_FACTOR = 4;
 
 // Turns one video file into one colour per wedge of its running time.
 // One processor serves a whole run; `cancel` may be called from any thread.
@@ -35,8 +41,9 @@ public:
     void reset();
 
     // `num_wedges` colours, wedge 0 first; an empty list when a cancel was seen.
-    // Throws VideoOpenError ("Could not open video file") for an unusable video;
-    // other failures pass through with their own message.
+    // Throws VideoOpenError ("Could not open video file") for an unusable video, and
+    // std::runtime_error for one that claims more than MAX_CLAIMED_FRAMES_FACTOR times the
+    // frames it holds; other failures pass through with their own message.
     std::vector<RgbColor> extract_colors(const std::filesystem::path& video_path,
                                          ProfileType profile_type, int num_wedges = NUM_WEDGES,
                                          const ProgressCallback& progress_callback = {});

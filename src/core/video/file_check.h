@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tondoreel {
+
+// Why `path` cannot be handed to a decoder, or an empty text when it can: the system's text
+// for a path that does not resolve or cannot be read ("No such file or directory",
+// "Permission denied"), and "not a regular file" for anything else that is not a plain file
+// once symbolic links are followed. A decoder opening a FIFO waits for a writer forever, and
+// one opening a device or a folder reads something that was never a video; neither is opened
+// here either, so the check itself never blocks.
+std::string file_check_failure(const std::filesystem::path& path);
+
+}  // namespace tondoreel
