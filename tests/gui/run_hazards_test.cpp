@@ -2,6 +2,10 @@
 // begins, a video of which no frame can be read, and videos whose headers promise frames that
 // are not there. Scripted frame sources put a cancel or a failed read exactly where a test
 // wants it; generated clips stand for the real files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -96,6 +100,7 @@ private slots:
     void a_video_without_one_readable_frame_fails_its_row();
     void unread_frames_are_told_in_the_row_tooltip_data();
     void unread_frames_are_told_in_the_row_tooltip();
+    void a_fifo_named_like_a_video_fails_its_entry();
 };
 
 // The worker has checked for a cancel and started the entry, but the extractor has not yet
@@ -199,6 +204,37 @@ void RunHazardsTest::unread_frames_are_told_in_the_row_tooltip() {
              QStringLiteral("\u2705 Completed! 1 palette(s) generated."));
     QCOMPARE(f.driver.seen().size(), 1);
     QCOMPARE(f.driver.seen()[0].title, QStringLiteral("Processing Complete"));
+}
+
+// A FIFO named like a video would keep a decoder waiting for a writer forever: the entry must
+// fail and the run go on. Should the run hang, the watchdog writes to the FIFO to free it, and
+// the test fails instead of hanging.
+void RunHazardsTest::a_fifo_named_like_a_video_fails_its_entry() {
+    HazardFixture f;
+    const fs::path fifo = f.temp / "x.mp4";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path clip = f.temp / "clip.avi";
+    write_flat_video(clip, RgbColor{30, 140, 90}, 24);
+    f.add({path_to_text(fifo), path_to_text(clip)});
+    f.driver.expect(click_standard_button(QMessageBox::Ok));
+    f.window.generate_btn->click();
+    const bool ended = wait_for_idle(f.window, 60000);
+    if (!ended) {
+        // Give every reader that waits on the FIFO its end of file until the run is over.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                return f.window.worker == nullptr;
+            },
+            120000));
+    }
+    QVERIFY2(ended, "the run hung on the FIFO");
+    QCOMPARE(f.window.file_queue->item(0)->text(),
+             QStringLiteral("\u274C x.mp4 - Could not open video file"));
+    QCOMPARE(f.window.file_queue->item(1)->text(), QStringLiteral("\u2705 clip.avi"));
 }
 
 QTEST_MAIN(RunHazardsTest)
