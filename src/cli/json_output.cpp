@@ -27,19 +27,36 @@ QByteArray json_result_line(const QString& video, ProfileType profile,
            ", \"colors\": " + json_colors(colors) + "}\n";
 }
 
+QByteArray json_skipped_line(const QString& video, ProfileType profile, const QString& output) {
+    const QString profile_name = QString::fromUtf8(display_name(profile));
+    return "{\"video\": " + json_string(video) + ", \"profile\": " + json_string(profile_name) +
+           ", \"output\": " + json_string(output) + ", \"skipped\": true}\n";
+}
+
 QByteArray json_error_line(const QString& video, const QString& message) {
     return "{\"video\": " + json_string(video) + ", \"error\": " + json_string(message) + "}\n";
 }
 
 QByteArray json_string(const QString& text) {
     static const char HEX[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
+    const auto escape_unit = [](QByteArray& out, char16_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += HEX[(unit >> shift) & 0xF];
+        }
+    };
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    for (const char ch : utf8) {
-        const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text.sliced(i, 2).toUtf8();
+            ++i;
+            continue;
+        }
+        switch (unit) {
             case '"':
                 out += "\\\"";
                 break;
@@ -62,12 +79,12 @@ QByteArray json_string(const QString& text) {
                 out += "\\t";
                 break;
             default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += HEX[byte >> 4];
-                    out += HEX[byte & 0xF];
+                // A lone surrogate is a byte of a name that is not UTF-8 (see name_text.h);
+                // it has no UTF-8 form, so it travels as its \\udcXX escape.
+                if (unit < 0x20 || QChar::isSurrogate(unit)) {
+                    escape_unit(out, unit);
                 } else {
-                    out += ch;
+                    out += QString(text[i]).toUtf8();
                 }
         }
     }

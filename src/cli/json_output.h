@@ -15,6 +15,10 @@ namespace tondoreel {
 QByteArray json_result_line(const QString& video, ProfileType profile,
                             const std::optional<QString>& output, const WedgeColors& colors);
 
+// {"video": ..., "profile": ..., "output": ..., "skipped": true} for a video whose palette
+// was already there (--skip-existing).
+QByteArray json_skipped_line(const QString& video, ProfileType profile, const QString& output);
+
 // {"video": ..., "error": ...} for a video that failed.
 QByteArray json_error_line(const QString& video, const QString& message);
 
