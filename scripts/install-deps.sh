@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-color-emoji imagemagick
   desktop-file-utils appstream
+  parallel
 )
 
 missing=()
