@@ -6,6 +6,7 @@
 #include "batch/path_text.h"
 #include "core/naming/output_name.h"
 #include "core/render/palette_renderer.h"
+#include "core/video/video_open_error.h"
 #include "core/video/video_processor.h"
 
 namespace tondoreel {
@@ -21,21 +22,20 @@ QString message_of(const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
 }
 
+// A video whose every planned read failed would otherwise become an all-black palette
+// reported as made.
+class NoFramesRead : public std::runtime_error {
+public:
+    NoFramesRead() : std::runtime_error("No frames could be read from video") {}
+};
+
 }  // namespace
 
-ProcessingWorker::ProcessingWorker(std::vector<VideoFile> files, int resolution,
-                                   std::optional<std::filesystem::path> output_folder,
-                                   bool transparent_bg, ProfileType profile_type, double cpu_limit,
+ProcessingWorker::ProcessingWorker(std::vector<VideoFile> files, RunSettings settings,
                                    QObject* parent)
-    : QThread(parent),
-      _files(std::move(files)),
-      _resolution(resolution),
-      _output_folder(std::move(output_folder)),
-      _transparent_bg(transparent_bg),
-      _profile_type(profile_type),
-      _cpu_limit(cpu_limit),
-      _num_wedges(NUM_WEDGES) {
+    : QThread(parent), _files(std::move(files)), _settings(std::move(settings)) {
     qRegisterMetaType<WedgeColors>("tondoreel::WedgeColors");
+    qRegisterMetaType<ExtractionReport>("tondoreel::ExtractionReport");
 }
 
 ProcessingWorker::~ProcessingWorker() {
@@ -48,17 +48,14 @@ void ProcessingWorker::cancel() {
     // after the extraction already sees the cancel and never mistakes the empty list for
     // "No colors extracted from video".
     _cancelled.store(true, std::memory_order_seq_cst);
+    _stop.request_stop();
     if (VideoProcessor* processor = _processor.load(std::memory_order_seq_cst)) {
         processor->cancel();
     }
 }
 
-void ProcessingWorker::set_num_wedges(int num_wedges) {
-    _num_wedges = num_wedges;
-}
-
-void ProcessingWorker::set_write_images(bool write_images) {
-    _write_images = write_images;
+bool ProcessingWorker::_save_cancelled() const {
+    return _settings.cancel_saves && _cancelled.load(std::memory_order_seq_cst);
 }
 
 void ProcessingWorker::run() {
@@ -72,7 +69,7 @@ void ProcessingWorker::run() {
 }
 
 void ProcessingWorker::_process_queue() {
-    _owned_processor = std::make_unique<VideoProcessor>(_cpu_limit);
+    _owned_processor = std::make_unique<VideoProcessor>(_settings.cpu_limit);
     _processor.store(_owned_processor.get(), std::memory_order_seq_cst);
 
     for (std::size_t i = 0; i < _files.size(); ++i) {
@@ -97,19 +94,31 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
             const double share = static_cast<double>(current) / static_cast<double>(total);
             emit file_progress(index, share * EXTRACTION_SHARE);
         };
-        WedgeColors colors =
-            _processor.load()->extract_colors(entry.path, _profile_type, _num_wedges, on_progress);
+        Extraction extraction =
+            _processor.load()->extract(entry.path, _settings.profile_type, _settings.num_wedges,
+                                       on_progress, _stop.get_token());
         if (_cancelled.load(std::memory_order_seq_cst)) {
             return EntryOutcome::CANCELLED;
         }
-        if (colors.empty()) {
+        if (extraction.colors.empty()) {
             throw std::runtime_error("No colors extracted from video");
         }
-        emit file_colors(index, colors);
+        emit file_report(index, extraction.report);
+        if (extraction.report.frames_read == 0) {
+            throw NoFramesRead();
+        }
+        emit file_colors(index, extraction.colors);
         emit file_progress(index, COLORS_PERCENT);
-        const QString output_path = _render_and_save(index, entry, colors);
+        const QString output_path = _render_and_save(index, entry, extraction.colors);
         emit file_progress(index, WRITTEN_PERCENT);
         emit file_completed(index, output_path);
+    } catch (const SaveCancelled&) {
+        return EntryOutcome::CANCELLED;
+    } catch (const VideoOpenError& e) {
+        if (!e.reason().empty()) {
+            emit file_error_reason(index, QString::fromStdString(e.reason()));
+        }
+        emit file_error(index, message_of(e));
     } catch (const std::exception& e) {
         emit file_error(index, message_of(e));
     } catch (...) {
@@ -120,15 +129,15 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
 
 QString ProcessingWorker::_render_and_save(int index, const VideoFile& entry,
                                            const WedgeColors& colors) {
-    if (!_write_images) {
+    if (!_settings.write_images) {
         return {};
     }
-    const PaletteRenderer renderer(_resolution);
-    PaletteImage image = renderer.render(colors, _transparent_bg);
+    const PaletteRenderer renderer(_settings.resolution);
+    PaletteImage image = renderer.render(colors, _settings.transparent_bg);
     emit file_progress(index, RENDERED_PERCENT);
     const std::filesystem::path output_path =
-        output_path_for(entry.path, _profile_type, _output_folder);
-    renderer.save(image, output_path);
+        output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
+    renderer.save(image, output_path, [this] { return _save_cancelled(); });
     return path_to_text(output_path);
 }
 

@@ -6,12 +6,13 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <optional>
+#include <stop_token>
 #include <vector>
 
+#include "batch/run_settings.h"
 #include "batch/video_file.h"
-#include "core/color/color_profile.h"
 #include "core/color/rgb_color.h"
+#include "core/video/extraction_report.h"
 
 namespace tondoreel {
 
@@ -26,25 +27,22 @@ using WedgeColors = std::vector<RgbColor>;
 // Per processed entry the events are `file_started`, rising `file_progress` values, then
 // either `file_colors`, 85, 95, 100 and `file_completed`, or `file_error`; an entry whose
 // extraction was cancelled gets no closing event. `all_completed` is always last, once.
+// `file_report` follows every extraction that ran to its end; `file_error_reason` comes right
+// before a `file_error` whose failure knows why it happened.
 class ProcessingWorker : public QThread {
     Q_OBJECT
 
 public:
-    ProcessingWorker(std::vector<VideoFile> files, int resolution,
-                     std::optional<std::filesystem::path> output_folder, bool transparent_bg,
-                     ProfileType profile_type, double cpu_limit = 0.75, QObject* parent = nullptr);
+    ProcessingWorker(std::vector<VideoFile> files, RunSettings settings, QObject* parent = nullptr);
     // Cancels and waits for the thread, so that an early release never destroys a running
     // thread or the extractor it is using.
     ~ProcessingWorker() override;
 
-    // Safe from any thread, at any moment, any number of times; does not wait.
-    void cancel();
+    const RunSettings& settings() const { return _settings; }
 
-    // Options for other front ends; call before `start`. The window uses the defaults:
-    // NUM_WEDGES wedges and a palette file per video.
-    void set_num_wedges(int num_wedges);
-    // Without images the entry still ends with `file_completed`, with an empty path.
-    void set_write_images(bool write_images);
+    // Safe from any thread, at any moment, any number of times; does not wait. An extraction
+    // under way, or one about to begin, stops at its next frame read or wedge.
+    void cancel();
 
 signals:
     void file_started(int index);
@@ -54,6 +52,10 @@ signals:
     void all_completed();
     // The colours of an entry, right before its 85 % step.
     void file_colors(int index, const tondoreel::WedgeColors& colors);
+    // How much of its plan the entry's extraction could read.
+    void file_report(int index, const tondoreel::ExtractionReport& report);
+    // Why the entry is about to fail, when the failure says more than its message.
+    void file_error_reason(int index, const QString& reason);
 
 protected:
     void run() override;
@@ -67,15 +69,14 @@ private:
     EntryOutcome _process_entry(int index, const VideoFile& entry);
     QString _render_and_save(int index, const VideoFile& entry, const WedgeColors& colors);
 
+    bool _save_cancelled() const;
+
     std::vector<VideoFile> _files;
-    int _resolution;
-    std::optional<std::filesystem::path> _output_folder;
-    bool _transparent_bg;
-    ProfileType _profile_type;
-    double _cpu_limit;
-    int _num_wedges;
-    bool _write_images = true;
+    RunSettings _settings;
     std::atomic<bool> _cancelled{false};
+    // Handed to every extraction: unlike the extractor's own flag, which each extraction
+    // clears when it begins, a stop requested here is never lost.
+    std::stop_source _stop;
     std::unique_ptr<VideoProcessor> _owned_processor;
     std::atomic<VideoProcessor*> _processor{nullptr};
 };
@@ -83,3 +84,4 @@ private:
 }  // namespace tondoreel
 
 Q_DECLARE_METATYPE(tondoreel::WedgeColors)
+Q_DECLARE_METATYPE(tondoreel::ExtractionReport)

@@ -43,8 +43,6 @@ struct CliParseOutcome {
 
 inline constexpr int MIN_RESOLUTION = 16;
 inline constexpr int MAX_RESOLUTION = 16384;
-inline constexpr int MIN_CPU_PERCENT = 25;
-inline constexpr int MAX_CPU_PERCENT = 100;
 inline constexpr int MIN_WEDGES = 1;
 inline constexpr int MAX_WEDGES = 3600;
 

@@ -3,16 +3,15 @@
 #include <cstring>
 #include <system_error>
 
+#include "batch/extraction_warning.h"
+#include "batch/run_settings.h"
 #include "core/naming/output_name.h"
+#include "core/video/cpu_limit.h"
 #include "json_output.h"
 #include "name_text.h"
 #include "render_worker.h"
 
 namespace tondoreel {
-
-namespace {
-constexpr int CANCEL_REPEAT_MS = 20;
-}
 
 CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool err_is_terminal,
                std::vector<ColorLine> colors, QObject* parent)
@@ -35,8 +34,6 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
         _outputs.push_back(
             output_path_for(_inputs.videos[i].path, _profiles[i], _options.output_dir));
     }
-    _cancel_repeater.setInterval(CANCEL_REPEAT_MS);
-    connect(&_cancel_repeater, &QTimer::timeout, this, [this] { _cancel_worker(); });
 }
 
 CliRun::~CliRun() = default;
@@ -71,13 +68,22 @@ void CliRun::_start_scan(std::vector<bool> queued) {
         const FileStatus status = queued[i] ? FileStatus::PENDING : FileStatus::COMPLETE;
         files.push_back({_inputs.videos[i].path, status, {}, 0.0});
     }
-    auto worker = std::make_unique<ProcessingWorker>(
-        std::move(files), _options.resolution, _options.output_dir, _options.transparent,
-        _options.profile, _options.cpu_percent / 100.0);
-    worker->set_num_wedges(_options.wedges);
-    worker->set_write_images(!_options.colors_only);
+    // A cancel also stops a save in progress: whoever interrupts a command wants it to end
+    // now, and the stopped save leaves neither a file nor a temporary behind.
+    const RunSettings settings{.resolution = _options.resolution,
+                               .output_folder = _options.output_dir,
+                               .transparent_bg = _options.transparent,
+                               .profile_type = _options.profile,
+                               .cpu_limit = cpu_limit_of_percent(_options.cpu_percent),
+                               .num_wedges = _options.wedges,
+                               .write_images = !_options.colors_only,
+                               .cancel_saves = true};
+    auto worker = std::make_unique<ProcessingWorker>(std::move(files), settings);
     _connect(worker.get());
     connect(worker.get(), &ProcessingWorker::file_progress, this, &CliRun::_on_file_progress);
+    connect(worker.get(), &ProcessingWorker::file_report, this, &CliRun::_on_file_report);
+    connect(worker.get(), &ProcessingWorker::file_error_reason, this,
+            &CliRun::_on_file_error_reason);
     _cancel = [w = worker.get()] { w->cancel(); };
     _worker = std::move(worker);
 }
@@ -100,7 +106,6 @@ void CliRun::interrupt() {
     _interrupted = true;
     if (_worker) {
         _cancel_worker();
-        _cancel_repeater.start();
     }
 }
 
@@ -157,6 +162,10 @@ void CliRun::_on_file_colors(int index, const WedgeColors& colors) {
     _colors[index] = colors;
 }
 
+void CliRun::_on_file_report(int index, const ExtractionReport& report) {
+    _reports[index] = report;
+}
+
 // The worker's path text is for display; ours keeps every byte of the name.
 void CliRun::_on_file_completed(int index, const QString&) {
     _progress.finish();
@@ -164,23 +173,59 @@ void CliRun::_on_file_completed(int index, const QString&) {
     const auto i = static_cast<std::size_t>(index);
     const QString& video = _inputs.videos[i].text;
     const QString output = text_from_path(_outputs[i]);
+    const auto report = _reports.find(index);
+    const ExtractionReport* known = report != _reports.end() ? &report->second : nullptr;
+    if (known) {
+        _warn_if_incomplete(video, *known);
+    }
     if (_options.json) {
         const auto shown = _options.colors_only ? std::nullopt : std::optional<QString>(output);
-        _write_result(json_result_line(video, _profiles[i], shown, _colors[index]));
+        _write_result(json_result_line(video, _profiles[i], shown, _colors[index], known));
     } else if (!_options.quiet) {
         _write_result((terminal_text(video) + " -> " + terminal_text(output) + '\n').toUtf8());
     }
     _colors.erase(index);
+    _reports.erase(index);
 }
 
+// A palette made from fewer frames than planned is still a palette (the exit status stays 0),
+// but its black wedges are no picture of the video: one line says so. --strict makes it a
+// failure, for scripts that would rather have none.
+void CliRun::_warn_if_incomplete(const QString& video, const ExtractionReport& report) {
+    const QString warning = extraction_warning(report);
+    if (warning.isEmpty()) {
+        return;
+    }
+    ++_warnings;
+    if (_options.strict) {
+        ++_failures;
+    } else if (_options.quiet) {
+        return;
+    }
+    _err((terminal_text(video) + ": warning: " + terminal_text(warning) + '\n').toUtf8());
+}
+
+void CliRun::_on_file_error_reason(int index, const QString& reason) {
+    _reasons[index] = reason;
+}
+
+// The message is the same for every video that cannot be opened; --verbose adds why.
 void CliRun::_on_file_error(int index, const QString& message) {
     _progress.finish();
-    _fail(_inputs.videos[static_cast<std::size_t>(index)].text, message);
+    const QString& video = _inputs.videos[static_cast<std::size_t>(index)].text;
+    const auto reason = _reasons.find(index);
+    if (_options.verbose && reason != _reasons.end()) {
+        _fail(video, message, message + ": " + reason->second);
+        _reasons.erase(reason);
+        return;
+    }
+    _fail(video, message);
 }
 
-void CliRun::_fail(const QString& video, const QString& message) {
+void CliRun::_fail(const QString& video, const QString& message, const QString& shown) {
     ++_failures;
-    _err((terminal_text(video) + ": " + terminal_text(message) + '\n').toUtf8());
+    _err((terminal_text(video) + ": " + terminal_text(shown.isEmpty() ? message : shown) + '\n')
+             .toUtf8());
     if (_options.json) {
         _write_result(json_error_line(video, message));
     }
@@ -208,7 +253,6 @@ void CliRun::_write_result(const QByteArray& bytes) {
 }
 
 void CliRun::_on_all_completed() {
-    _cancel_repeater.stop();
     _progress.finish();
     _worker->wait();
     if (_interrupted) {
@@ -228,10 +272,11 @@ void CliRun::_write_summary() {
     if (!_err_is_terminal || _options.quiet || entries < 2) {
         return;
     }
-    _err(QStringLiteral("%1 done, %2 failed, %3 skipped\n")
+    _err(QStringLiteral("%1 done, %2 failed, %3 skipped, %4 with warnings\n")
              .arg(_done)
              .arg(_failures)
              .arg(_skipped)
+             .arg(_warnings)
              .toUtf8());
 }
 

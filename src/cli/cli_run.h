@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +12,7 @@
 #include "batch/processing_worker.h"
 #include "cli_options.h"
 #include "color_lines.h"
+#include "core/video/extraction_report.h"
 #include "input_files.h"
 #include "progress_display.h"
 
@@ -60,10 +60,14 @@ private:
     void _on_file_started(int index);
     void _on_file_progress(int index, double percent);
     void _on_file_colors(int index, const WedgeColors& colors);
+    void _on_file_report(int index, const ExtractionReport& report);
     void _on_file_completed(int index, const QString& output_path);
+    void _warn_if_incomplete(const QString& video, const ExtractionReport& report);
+    void _on_file_error_reason(int index, const QString& reason);
     void _on_file_error(int index, const QString& message);
     void _on_all_completed();
-    void _fail(const QString& video, const QString& message);
+    // `shown` replaces `message` in the text line when given; JSON keeps `message`.
+    void _fail(const QString& video, const QString& message, const QString& shown = {});
     void _write_result(const QByteArray& bytes);
     void _write_summary();
     void _cancel_worker();
@@ -81,14 +85,14 @@ private:
     std::unique_ptr<QThread> _worker;
     std::function<void()> _cancel;
     std::map<int, WedgeColors> _colors;
-    // Repeats the cancel until the worker ends: an extraction that begins right after a cancel
-    // clears the extractor's flag, and the repeat makes that extraction stop too.
-    QTimer _cancel_repeater;
+    std::map<int, ExtractionReport> _reports;
+    std::map<int, QString> _reasons;  // why an entry could not be opened
     bool _interrupted = false;
     bool _output_failed = false;
     int _done = 0;
     int _failures = 0;
     int _skipped = 0;
+    int _warnings = 0;  // palettes made from fewer frames than planned
 };
 
 }  // namespace tondoreel

@@ -17,14 +17,32 @@ QByteArray json_colors(const WedgeColors& colors) {
     return out + ']';
 }
 
+QByteArray json_numbers(const std::vector<int>& numbers) {
+    QByteArray out = "[";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += QByteArray::number(numbers[i]);
+    }
+    return out + ']';
+}
+
 }  // namespace
 
 QByteArray json_result_line(const QString& video, ProfileType profile,
-                            const std::optional<QString>& output, const WedgeColors& colors) {
+                            const std::optional<QString>& output, const WedgeColors& colors,
+                            const ExtractionReport* report) {
     const QString profile_name = QString::fromUtf8(display_name(profile));
-    return "{\"video\": " + json_string(video) + ", \"profile\": " + json_string(profile_name) +
-           ", \"output\": " + (output ? json_string(*output) : QByteArray("null")) +
-           ", \"colors\": " + json_colors(colors) + "}\n";
+    QByteArray line = "{\"video\": " + json_string(video) +
+                      ", \"profile\": " + json_string(profile_name) +
+                      ", \"output\": " + (output ? json_string(*output) : QByteArray("null"));
+    if (report) {
+        line += ", \"frames_planned\": " + QByteArray::number(report->frames_planned) +
+                ", \"frames_read\": " + QByteArray::number(report->frames_read) +
+                ", \"empty_wedges\": " + json_numbers(report->empty_wedges);
+    }
+    return line + ", \"colors\": " + json_colors(colors) + "}\n";
 }
 
 QByteArray json_skipped_line(const QString& video, ProfileType profile, const QString& output) {

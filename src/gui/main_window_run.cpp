@@ -48,9 +48,12 @@ void MainWindow::_start_processing() {
 
     // The worker belongs to the window until its thread has ended; then it deletes itself.
     // Its parent makes sure the window's own end waits for a thread still going.
-    worker = new ProcessingWorker(video_files, _get_resolution(), _get_output_folder(),
-                                  transparent_check->isChecked(), _get_profile_type(),
-                                  _get_cpu_limit(), this);
+    const RunSettings settings{.resolution = _get_resolution(),
+                               .output_folder = _get_output_folder(),
+                               .transparent_bg = transparent_check->isChecked(),
+                               .profile_type = _get_profile_type(),
+                               .cpu_limit = _get_cpu_limit()};
+    worker = new ProcessingWorker(video_files, settings, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &ProcessingWorker::file_started, this, &MainWindow::_on_file_started);
     connect(worker, &ProcessingWorker::file_progress, this, &MainWindow::_on_file_progress);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "core/video/cpu_limit.h"
 #include "gui/main_window.h"
 #include "gui/qt_paths.h"
 
@@ -55,7 +56,7 @@ ProfileType MainWindow::_get_profile_type() const {
 }
 
 double MainWindow::_get_cpu_limit() const {
-    return cpu_slider->value() / 100.0;
+    return cpu_limit_of_percent(cpu_slider->value());
 }
 
 std::optional<std::filesystem::path> MainWindow::_get_output_folder() const {

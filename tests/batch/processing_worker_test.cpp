@@ -54,15 +54,23 @@ fs::path make_clip(const fs::path& path, int frames = SHORT_CLIP_FRAMES,
     return path;
 }
 
-struct RunSettings {
+struct WorkerSettings {
     std::optional<fs::path> output_folder;
     ProfileType profile = ProfileType::MEDIAN;
+    int num_wedges = NUM_WEDGES;
+    bool write_images = true;
 };
 
 std::unique_ptr<ProcessingWorker> make_worker(std::vector<VideoFile> files,
-                                              const RunSettings& settings = {}) {
-    return std::make_unique<ProcessingWorker>(std::move(files), RESOLUTION, settings.output_folder,
-                                              false, settings.profile, 1.0);
+                                              const WorkerSettings& settings = {}) {
+    return std::make_unique<ProcessingWorker>(std::move(files),
+                                              RunSettings{.resolution = RESOLUTION,
+                                                          .output_folder = settings.output_folder,
+                                                          .transparent_bg = false,
+                                                          .profile_type = settings.profile,
+                                                          .cpu_limit = 1.0,
+                                                          .num_wedges = settings.num_wedges,
+                                                          .write_images = settings.write_images});
 }
 
 void run_to_end(ProcessingWorker& worker) {
@@ -422,9 +430,10 @@ void ProcessingWorkerTest::same_stem_from_two_containers_shares_one_output() {
 
 void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing() {
     TempDir dir;
-    auto worker = make_worker({entry(make_clip(dir / "a.avi"))});
-    worker->set_num_wedges(12);
-    worker->set_write_images(false);
+    auto worker = make_worker({entry(make_clip(dir / "a.avi"))}, {.output_folder = {},
+                                                                  .profile = ProfileType::MEDIAN,
+                                                                  .num_wedges = 12,
+                                                                  .write_images = false});
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 

@@ -83,7 +83,7 @@ bool scan_frames(FrameSource& source, const SamplingPlan& plan, const ScanSettin
     cv::Mat frame;
     Thumbnailer thumbnailer(settings, pools);
     for (std::int64_t target_frame : plan.frames_needed) {
-        if (hooks.cancelled.load()) {
+        if (hooks.stop_requested()) {
             thumbnailer.store_pending();
             return false;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <stop_token>
 
 #include "core/video/frame_source.h"
 #include "core/video/progress_callback.h"
@@ -26,9 +27,13 @@ struct ScanSettings {
 
 // What the scan and the reduction share with the extraction that runs them.
 struct ExtractionHooks {
-    const std::atomic<bool>& cancelled;  // looked at before every read attempt and wedge
+    const std::atomic<bool>& cancelled;  // the extractor's own flag
     const Sleeper& sleep;
     const ProgressCallback& progress;  // may be empty
+    std::stop_token stop = {};         // the caller's stop request, if it passed one
+
+    // Looked at before every read attempt and every wedge.
+    bool stop_requested() const { return cancelled.load() || stop.stop_requested(); }
 };
 
 // Reads the plan's frames from the opened `source` in one forward pass and adds each

@@ -3,25 +3,20 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/video/cpu_limit.h"
 #include "core/video/frame_scan.h"
 #include "core/video/sampling_plan.h"
 #include "core/video/video_metadata.h"
+#include "core/video/video_open_error.h"
 #include "core/video/wedge_pools.h"
 
 namespace tondoreel {
 
 namespace {
 
-constexpr double MIN_CPU_LIMIT = 0.25;
-constexpr double MAX_CPU_LIMIT = 1.0;
-
 // After wedges 0, 10, 20, ... the reduction pauses five times as long as after a read.
 constexpr int WEDGES_PER_PAUSE = 10;
 constexpr double PAUSE_FACTOR = 5;
-
-[[noreturn]] void throw_unopenable() {
-    throw std::runtime_error("Could not open video file");
-}
 
 std::unique_ptr<FrameSource> make_source(const FrameSourceFactory& factory) {
     std::unique_ptr<FrameSource> source = factory();
@@ -39,7 +34,7 @@ std::vector<RgbColor> reduce(const WedgePools& pools, const ColorProfile& profil
     colors.reserve(static_cast<std::size_t>(n));
     PixelArray buffer;
     for (int i = 0; i < n; ++i) {
-        if (hooks.cancelled.load()) {
+        if (hooks.stop_requested()) {
             return {};
         }
         colors.push_back(pools.is_empty(i) ? RgbColor{0, 0, 0}
@@ -56,6 +51,19 @@ std::vector<RgbColor> reduce(const WedgePools& pools, const ColorProfile& profil
         hooks.progress(n, n);
     }
     return colors;
+}
+
+// Every frame a scan delivers is stored once, so the pools also count the successful reads.
+ExtractionReport report_of(const SamplingPlan& plan, const WedgePools& pools) {
+    ExtractionReport report{.frames_planned = static_cast<std::int64_t>(plan.frames_needed.size()),
+                            .frames_read = static_cast<std::int64_t>(pools.thumbnail_count()),
+                            .empty_wedges = {}};
+    for (int i = 0; i < pools.num_wedges(); ++i) {
+        if (pools.is_empty(i)) {
+            report.empty_wedges.push_back(i);
+        }
+    }
+    return report;
 }
 
 }  // namespace
@@ -83,24 +91,31 @@ void VideoProcessor::set_sleeper(Sleeper sleeper) {
 std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path& video_path,
                                                      ProfileType profile_type, int num_wedges,
                                                      const ProgressCallback& progress_callback) {
+    return extract(video_path, profile_type, num_wedges, progress_callback).colors;
+}
+
+Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
+                                   ProfileType profile_type, int num_wedges,
+                                   const ProgressCallback& progress_callback,
+                                   std::stop_token stop) {
     reset();
     const std::optional<VideoMetadata> metadata =
         get_video_metadata(video_path, *make_source(_frame_source_factory));
     if (!metadata) {
-        throw_unopenable();
+        throw VideoOpenError();
     }
     const std::unique_ptr<ColorProfile> profile = get_profile(profile_type);
     const SamplingPlan plan =
         build_sampling_plan(metadata->duration, metadata->fps, metadata->total_frames, num_wedges);
 
     const double sleep_time = read_sleep_time(_cpu_limit);
-    const ExtractionHooks hooks{_cancelled, _sleeper, progress_callback};
+    const ExtractionHooks hooks{_cancelled, _sleeper, progress_callback, std::move(stop)};
     WedgePools pools(num_wedges);
     {
         const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory);
         FrameSourceGuard guard(*source);
         if (!source->open(video_path)) {
-            throw_unopenable();
+            throw VideoOpenError();
         }
         // A throttled scan keeps to one thread: a second one would spend the very processor
         // time the pauses are there to leave free.
@@ -112,7 +127,12 @@ std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path
         }
     }  // the video is closed before any colour is computed
 
-    return reduce(pools, *profile, sleep_time, hooks);
+    Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
+                          .report = report_of(plan, pools)};
+    if (extraction.colors.empty()) {
+        return {};
+    }
+    return extraction;
 }
 
 }  // namespace tondoreel

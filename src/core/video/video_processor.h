@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <stop_token>
 #include <vector>
 
 #include "core/color/color_profile.h"
 #include "core/color/rgb_color.h"
+#include "core/video/cpu_limit.h"
+#include "core/video/extraction_report.h"
 #include "core/video/frame_source.h"
 #include "core/video/progress_callback.h"
 #include "core/video/throttle.h"
@@ -19,21 +22,30 @@ inline constexpr int NUM_WEDGES = 360;
 // One processor serves a whole run; `cancel` may be called from any thread.
 class VideoProcessor {
 public:
-    // `cpu_limit` is clamped to 0.25 .. 1.0.
-    explicit VideoProcessor(double cpu_limit = 0.75, int downsample_size = 16);
+    // `cpu_limit` is clamped to MIN_CPU_LIMIT .. MAX_CPU_LIMIT.
+    explicit VideoProcessor(double cpu_limit = DEFAULT_CPU_LIMIT, int downsample_size = 16);
 
     double cpu_limit() const { return _cpu_limit; }
     int downsample_size() const { return _downsample_size; }
 
+    // The extractor's own stop flag, for callers that hold the processor itself. `reset` (and
+    // the start of every extraction) clears it; a caller that must never lose a cancel passes
+    // a stop token to `extract` instead.
     void cancel();
     void reset();
 
     // `num_wedges` colours, wedge 0 first; an empty list when a cancel was seen.
-    // Throws std::runtime_error("Could not open video file") for an unusable video;
+    // Throws VideoOpenError ("Could not open video file") for an unusable video;
     // other failures pass through with their own message.
     std::vector<RgbColor> extract_colors(const std::filesystem::path& video_path,
                                          ProfileType profile_type, int num_wedges = NUM_WEDGES,
                                          const ProgressCallback& progress_callback = {});
+
+    // The same extraction, with its report, stopping also when `stop` is requested, whenever
+    // that happens: the token is looked at wherever the extractor looks at its own flag.
+    Extraction extract(const std::filesystem::path& video_path, ProfileType profile_type,
+                       int num_wedges = NUM_WEDGES, const ProgressCallback& progress_callback = {},
+                       std::stop_token stop = {});
 
     // Where frames come from: real decoders unless replaced (tests script their own).
     void set_frame_source_factory(FrameSourceFactory factory);

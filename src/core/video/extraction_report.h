@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/color/rgb_color.h"
+
+namespace tondoreel {
+
+// How much of its plan an extraction could read. Failed reads stay silent while a video is
+// scanned (a wedge with no frame is painted black); this is how a front end learns of them.
+struct ExtractionReport {
+    std::int64_t frames_planned = 0;  // read attempts the sampling plan called for
+    std::int64_t frames_read = 0;     // attempts that delivered a frame
+    std::vector<int> empty_wedges;    // wedges left without a single frame, ascending
+
+    bool all_frames_read() const { return frames_read == frames_planned; }
+};
+
+// The colours of one extraction together with its report. `colors` is empty when the
+// extraction stopped because of a cancel.
+struct Extraction {
+    std::vector<RgbColor> colors;
+    ExtractionReport report;
+};
+
+}  // namespace tondoreel
