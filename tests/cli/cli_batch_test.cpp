@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <fstream>
 
@@ -31,6 +32,8 @@ private slots:
     void option_clashes_are_usage_errors_data();
     void option_clashes_are_usage_errors();
     void summary_closes_a_batch_on_a_terminal();
+    void incomplete_scans_warn_data();
+    void incomplete_scans_warn();
 };
 
 void CliBatchTest::skip_existing_leaves_made_palettes_alone() {
@@ -299,10 +302,64 @@ void CliBatchTest::summary_closes_a_batch_on_a_terminal() {
         QSKIP("No pseudo-terminal available here");
     }
     QCOMPARE(result.exit_code, 1);
-    QVERIFY2(result.err.endsWith("\r\n1 done, 1 failed, 1 skipped\r\n"), result.err.constData());
+    QVERIFY2(result.err.endsWith("\r\n1 done, 1 failed, 1 skipped, 0 with warnings\r\n"),
+             result.err.constData());
 
     const Result piped = run({"-r", "64", "--skip-existing", text(a), text(b)});
     QVERIFY(!piped.err.contains("done,"));  // only on a terminal
+}
+
+void CliBatchTest::incomplete_scans_warn_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("line");   // whether the warning line is printed
+    QTest::addColumn<int>("status");  // for the run of the damaged clip
+    QTest::newRow("plain") << QStringList{} << true << 0;
+    QTest::newRow("quiet") << QStringList{"-q"} << false << 0;
+    QTest::newRow("JSON") << QStringList{"--json"} << true << 0;
+    QTest::newRow("strict") << QStringList{"--strict"} << true << 1;
+    QTest::newRow("strict and quiet") << QStringList{"--strict", "-q"} << true << 1;
+}
+
+// An AVI cut in half still claims all its frames in its header: the plan asks for frames that
+// are not there, and the wedges after the cut stay black.
+void CliBatchTest::incomplete_scans_warn() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, line);
+    QFETCH(int, status);
+    TempDir dir;
+    const fs::path cut = make_clip(dir / "cut.avi", 48);
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    const fs::path clean = make_clip(dir / "clean.avi", 48);
+    const QStringList common = options + QStringList{"-r", "64", "--wedges", "24"};
+
+    const Result damaged = run(common + QStringList{text(cut)});
+    QCOMPARE(damaged.exit_code, status);
+    QVERIFY(is_png(dir / "cut_palette_vibrant.png"));  // the palette is made either way
+    const QRegularExpression warning(
+        "^" + QRegularExpression::escape(text(cut)) +
+            ": warning: ([0-9]+) of 24 planned frames could not be read; wedges ([0-9]+)\u2013"
+            "23 are black$",
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = warning.match(QString::fromUtf8(damaged.err));
+    QCOMPARE(match.hasMatch(), line);
+    QCOMPARE(damaged.err.count("warning"), line ? 1 : 0);
+    if (options.contains("--json")) {
+        const QJsonObject result = json_lines(damaged.out).value(0);
+        const qint64 planned = result["frames_planned"].toInteger();
+        const qint64 read = result["frames_read"].toInteger();
+        QCOMPARE(planned, 24);
+        QVERIFY(read > 0 && read < planned);
+        QCOMPARE(QString::number(planned - read), match.captured(1));
+        const QJsonArray empty = result["empty_wedges"].toArray();
+        QVERIFY(!empty.isEmpty());
+        QCOMPARE(QString::number(empty.first().toInt()), match.captured(2));
+        QCOMPARE(empty.last().toInt(), 23);
+        QCOMPARE(result["colors"].toArray()[23].toArray(), (QJsonArray{0, 0, 0}));
+    }
+
+    const Result whole = run(common + QStringList{text(clean)});
+    QCOMPARE(whole.exit_code, 0);
+    QVERIFY2(!whole.err.contains("warning"), whole.err.constData());
 }
 
 }  // namespace tondoreel::testing

@@ -48,6 +48,7 @@ private slots:
     void interrupt_cancels_cleanly_data();
     void interrupt_cancels_cleanly();
     void progress_bar_when_standard_error_is_a_terminal();
+    void interrupt_stops_a_large_save();
 };
 
 void CliProgramTest::writes_palettes_named_after_the_videos_data() {
@@ -88,7 +89,11 @@ void CliProgramTest::json_lines_describe_every_video() {
     QCOMPARE(result.exit_code, 1);
     const QList<QJsonObject> lines = json_lines(result.out);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(keys_of(lines[0]), (QStringList{"colors", "output", "profile", "video"}));
+    QCOMPARE(keys_of(lines[0]), (QStringList{"colors", "empty_wedges", "frames_planned",
+                                             "frames_read", "output", "profile", "video"}));
+    QVERIFY(lines[0]["frames_planned"].toInteger() > 0);
+    QCOMPARE(lines[0]["frames_read"].toInteger(), lines[0]["frames_planned"].toInteger());
+    QCOMPARE(lines[0]["empty_wedges"].toArray(), QJsonArray());
     QCOMPARE(lines[0]["video"].toString(), text(good));
     QCOMPARE(lines[0]["profile"].toString(), QStringLiteral("Mode"));
     QCOMPARE(lines[0]["output"].toString(), text(dir / "good_palette_mode.png"));
@@ -182,7 +187,7 @@ void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
     const fs::path last = make_clip(dir / "last.avi");
     const QStringList unreadable = {text(dir / "empty.mp4"), text(dir / "notes.mp4"),
                                     text(dir / "noise.mkv"), text(dir / "dangling.mp4")};
-    const Result result =
+    Result result =
         run(QStringList{"-r", "64", text(first)} + unreadable + QStringList{text(cut), text(last)});
 
     QCOMPARE(result.exit_code, 1);
@@ -192,9 +197,12 @@ void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
         QVERIFY2(result.err.contains((video + ": Could not open video file\n").toUtf8()),
                  qPrintable(video));
     }
-    // Half a clip either still gives a palette or fails with a message of its own.
+    // Half a clip either still gives a palette (with a warning about the frames it lacks) or
+    // fails with a message of its own.
     const bool cut_done = result.out.contains((text(cut) + " -> ").toUtf8());
-    QVERIFY(cut_done != result.err.contains((text(cut) + ": ").toUtf8()));
+    const bool cut_failed = result.err.replace((text(cut) + ": warning: ").toUtf8(), "")
+                                .contains((text(cut) + ": ").toUtf8());
+    QVERIFY(cut_done != cut_failed);
     QCOMPARE(result.out.count("->"), cut_done ? 3 : 2);
 }
 
@@ -354,6 +362,33 @@ void CliProgramTest::progress_bar_when_standard_error_is_a_terminal() {
     QVERIFY(!shown.contains("clip.avi\n"));  // no plain lines on a terminal
     QCOMPARE(QString::fromUtf8(result.out),
              text(clip) + " -> " + text(dir / "clip_palette_vibrant.png") + "\n");
+}
+
+// The largest, transparent palette takes seconds to write; an interrupt must not wait for it,
+// and must leave neither the palette nor a temporary behind.
+void CliProgramTest::interrupt_stops_a_large_save() {
+    TempDir dir;
+    const fs::path clip = make_clip(dir / "clip.avi");
+    bool interrupted = false;
+    Result result;
+    const bool ran = run_on_terminal({"-r", "16384", "-t", text(clip)}, result,
+                                     [&](const QByteArray& shown, qint64 pid) {
+                                         // 95 %: the disc is painted and the file is being written.
+                                         if (!interrupted && shown.contains("]  95%")) {
+                                             ::kill(static_cast<pid_t>(pid), SIGINT);
+                                             interrupted = true;
+                                         }
+                                     });
+    if (!ran) {
+        QSKIP("No pseudo-terminal available here");
+    }
+
+    QVERIFY2(interrupted, result.err.constData());
+    QCOMPARE(result.exit_code, 130);
+    QCOMPARE(result.out, QByteArray());  // no palette line
+    QVERIFY2(result.err.endsWith("\r\x1b[KCancelled\r\n"), result.err.constData());
+    QVERIFY(!result.err.contains("100%"));
+    QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
 }
 
 }  // namespace tondoreel::testing
