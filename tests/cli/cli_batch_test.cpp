@@ -92,6 +92,14 @@ void CliBatchTest::recursive_descends_folders_in_a_stable_order() {
     QCOMPARE(videos,
              (QStringList{text(dir / "a/1.avi"), text(dir / "a/m/2.avi"), text(dir / "a/n.avi"),
                           text(dir / "a/z/3.avi"), text(dir / "b/4.avi"), text(dir / "top.avi")}));
+    // Without -R only the folder's own videos; the pipe is passed over there too.
+    const Result flat = run({"--colors-only", "--wedges", "2", text(dir / "a")});
+    QCOMPARE(flat.exit_code, 0);
+    videos.clear();
+    for (const QJsonObject& line : json_lines(flat.out)) {
+        videos << line["video"].toString();
+    }
+    QCOMPARE(videos, (QStringList{text(dir / "a/1.avi"), text(dir / "a/n.avi")}));
 }
 
 void CliBatchTest::recursive_survives_loops_and_unreadable_folders() {

@@ -202,8 +202,10 @@ void CliPartsTest::help_and_version_stop_before_running() {
     QCOMPARE(parse_cli_options(command({"--help", "-p", "Sepia"})).kind, CliParseOutcome::HELP);
     QCOMPARE(parse_cli_options(command({"--version"})).kind, CliParseOutcome::VERSION);
     const QString help = parse_cli_options(command({"-h"})).help;
-    for (const char* option : {"--profile", "--resolution", "--output-dir", "--transparent",
-                               "--cpu", "--wedges", "--json", "--colors-only", "--quiet"}) {
+    for (const char* option :
+         {"--profile", "--resolution", "--output-dir", "--transparent", "--cpu", "--wedges",
+          "--json", "--colors-only", "--quiet", "--verbose", "--strict", "--skip-existing",
+          "--recursive", "--files-from", "--null", "--from-colors"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 }
