@@ -196,7 +196,7 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     options.skip_existing = parser.isSet(o.skip_existing);
     options.recursive = parser.isSet(o.recursive);
     options.inputs = parser.positionalArguments();
-    if (const QString clash = combination_error(parser, o); !clash.isEmpty()) {
+    if (QString clash = combination_error(parser, o); !clash.isEmpty()) {
         return clash;
     }
     if (parser.isSet(o.from_colors)) {

@@ -13,8 +13,6 @@
 #include "batch/path_text.h"
 #include "test_video.h"
 
-extern char** environ;
-
 namespace tondoreel::testing {
 
 namespace fs = std::filesystem;
@@ -39,6 +37,7 @@ Result run_raw(const std::vector<std::string>& arguments) {
     std::vector<std::string> all{TONDOREEL_PROGRAM};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& argument : all) {
         argv.push_back(argument.data());
     }
