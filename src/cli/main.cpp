@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <csignal>
+#include <cstring>
 
 #include "cli_options.h"
 #include "cli_run.h"
@@ -34,18 +35,27 @@ int write_err(const QByteArray& bytes) {
     return g_err.error();
 }
 
+// The exit status of an answer on standard output, which may not have reached anyone.
+int answered(int write_error) {
+    if (write_error == 0) {
+        return tondoreel::EXIT_ALL_DONE;
+    }
+    write_err(QStringLiteral("tondoreel: Could not write the results: %1\n")
+                  .arg(QString::fromLocal8Bit(std::strerror(write_error)))
+                  .toUtf8());
+    return tondoreel::EXIT_SOME_FAILED;
+}
+
 // Help, version and usage errors; returns the exit status, or -1 to go on with a run.
 int answer_without_running(const CliParseOutcome& outcome) {
     switch (outcome.kind) {
         case CliParseOutcome::HELP:
-            write_out(outcome.help.toUtf8());
-            return tondoreel::EXIT_ALL_DONE;
+            return answered(write_out(outcome.help.toUtf8()));
         case CliParseOutcome::VERSION:
-            write_out(QStringLiteral("%1 %2\n")
-                          .arg(QCoreApplication::applicationName(),
-                               QCoreApplication::applicationVersion())
-                          .toUtf8());
-            return tondoreel::EXIT_ALL_DONE;
+            return answered(write_out(QStringLiteral("%1 %2\n")
+                                          .arg(QCoreApplication::applicationName(),
+                                               QCoreApplication::applicationVersion())
+                                          .toUtf8()));
         case CliParseOutcome::USAGE_ERROR:
             write_err(QStringLiteral("%1: %2\n\n%3")
                           .arg(QCoreApplication::applicationName(),

@@ -155,6 +155,8 @@ void CliHostileInputTest::results_that_cannot_be_written_fail_the_run_data() {
                                                           << "Broken pipe" << true;
     QTest::newRow("result lines to a full disc") << QStringList{} << "/dev/full"
                                                  << "No space left on device" << true;
+    QTest::newRow("help to a full disc") << QStringList{"--help"} << "/dev/full"
+                                         << "No space left on device" << false;
 }
 
 void CliHostileInputTest::results_that_cannot_be_written_fail_the_run() {
