@@ -58,7 +58,7 @@ section "Reduction: each profile over one video's 360 pools of 5,120 pixels" pro
   "$bench_dir/bench_profiles" --benchmark_out="$logs/profiles.json" --benchmark_out_format=json
 section "Scan overhead: extraction against the bare decode-and-shrink loop" scan.log \
   "$bench_dir/bench_scan"
-section "Palette: render and save, ours against libpng's defaults" palette.log \
+section "Palette: render and save, ours against the single-thread writer and libpng" palette.log \
   "$bench_dir/bench_palette"
 section "Memory: peak resident size of the tondoreel command" memory.log \
   "$repo/bench/bench_memory.sh" "$build"
@@ -117,25 +117,6 @@ reduction_row() {
   fi
 }
 
-palette_rows() {
-  local rows
-  rows="$(awk -F'|' '
-      function trim(s) { gsub(/^ +| +$/, "", s); return s }
-      /^Render \+ save/ { inside = 1; next }
-      inside && NF >= 6 && $1 ~ /^ *[0-9]+ +RGBA? *$/ {
-        split(trim($1), sm, / +/); split(trim($5), r, / +/)
-        printf "| Palette %s %s: time and bytes, ours / libpng defaults | %s and %s | both < 1 | %s |\n",
-          sm[1], sm[2], r[1], r[2], (trim($6) == "met" ? "met" : "NOT met")
-      }
-      /^Encoder settings/ { inside = 0 }
-    ' "$logs/palette.log")"
-  if [ -z "$rows" ]; then
-    echo "| Palette render + save against libpng defaults | see above | both < 1 | ? |"
-  else
-    echo "$rows"
-  fi
-}
-
 # The render table's 8000 rows: the raster in huge pages against a plain vector's first touch.
 first_touch_row() {
   local ratios
@@ -168,7 +149,7 @@ echo "| Measure | Result | Goal | Status |"
 echo "|---|---|---|---|"
 scan_rows
 reduction_row
-palette_rows
+summary_lines "$logs/palette.log"
 first_touch_row
 summary_lines "$logs/memory.log"
 summary_lines "$logs/responsiveness.log"

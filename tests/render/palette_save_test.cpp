@@ -60,6 +60,9 @@ void expect_decodes_to(const std::filesystem::path& path, const PaletteImage& im
     EXPECT_EQ(png.bit_depth, 8);
     EXPECT_EQ(png.color_type, img.channels == 4 ? 6 : 2);
     EXPECT_EQ(png.interlace, 0);
+    EXPECT_EQ(png.zlib_error, "");
+    EXPECT_EQ(png.inflated_bytes, static_cast<std::size_t>(img.size) *
+                                      (static_cast<std::size_t>(img.size) * img.channels + 1));
     EXPECT_TRUE(
         std::equal(png.pixels.begin(), png.pixels.end(), img.pixels.begin(), img.pixels.end()))
         << "decoded pixels differ from the raster";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -16,11 +17,38 @@ std::uint32_t big_endian(const std::uint8_t* p) {
            std::uint32_t{p[3]};
 }
 
+// Inflates the whole zlib stream of the IDAT chunks; a wrong checksum, a stream that ends early
+// or bytes after its end are reported.
+void inflate_image_data(const std::vector<std::uint8_t>& data, PngFile& png) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        png.zlib_error = "inflateInit failed";
+        return;
+    }
+    std::vector<std::uint8_t> out(1 << 16);
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        png.inflated_bytes += out.size() - stream.avail_out;
+    }
+    if (result != Z_STREAM_END) {
+        png.zlib_error = stream.msg != nullptr ? stream.msg : "stream ends early";
+    } else if (stream.avail_in != 0) {
+        png.zlib_error = "data after the end of the stream";
+    }
+    inflateEnd(&stream);
+}
+
 void read_chunks(const std::vector<std::uint8_t>& bytes, PngFile& png) {
     static const std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     ASSERT_GE(bytes.size(), 8u);
     ASSERT_TRUE(std::equal(signature, signature + 8, bytes.begin())) << "no PNG signature";
     std::size_t pos = 8;
+    std::vector<std::uint8_t> image_data;
     while (pos + 12 <= bytes.size()) {
         const std::uint32_t length = big_endian(&bytes[pos]);
         const std::string type(bytes.begin() + static_cast<long>(pos) + 4,
@@ -35,10 +63,18 @@ void read_chunks(const std::vector<std::uint8_t>& bytes, PngFile& png) {
             png.color_type = data[9];
             png.interlace = data[12];
         }
+        if (type == "IDAT") {
+            image_data.insert(image_data.end(), bytes.begin() + static_cast<long>(pos) + 8,
+                              bytes.begin() + static_cast<long>(pos + 8 + length));
+        }
+        const std::uint32_t crc =
+            static_cast<std::uint32_t>(crc32(0, &bytes[pos + 4], static_cast<uInt>(length + 4)));
+        EXPECT_EQ(big_endian(&bytes[pos + 8 + length]), crc) << "CRC of chunk " << type;
         png.chunk_types.push_back(type);
         pos += 12 + length;
     }
     EXPECT_EQ(pos, bytes.size()) << "bytes after the last chunk";
+    inflate_image_data(image_data, png);
 }
 
 void decode_pixels(const std::filesystem::path& path, PngFile& png) {

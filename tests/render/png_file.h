@@ -16,9 +16,14 @@ struct PngFile {
     int color_type = 0;
     int interlace = 0;
     std::vector<std::uint8_t> pixels;  // decoded by libpng, 3 or 4 bytes per pixel as stored
+    // The IDAT chunks' data inflated by zlib on its own, to the end of the stream (which checks
+    // its Adler-32): how many bytes came out, and zlib's complaint, empty when it had none.
+    std::size_t inflated_bytes = 0;
+    std::string zlib_error;
 };
 
-// Reads the chunk list and header from the bytes and the pixels through libpng.
+// Reads the chunk list and header from the bytes, inflates the image data with zlib and decodes
+// the pixels through libpng.
 // Fails the current test (and returns what it has) when the file is not a readable PNG.
 PngFile read_png_file(const std::filesystem::path& path);
 

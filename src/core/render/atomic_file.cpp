@@ -1,22 +1,113 @@
 #include "core/render/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <system_error>
+
+#include "core/render/save_system_calls.h"
 
 namespace tondoreel {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int TEMP_NAME_ATTEMPTS = 32;
+constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit on a path's symbolic links
+
+// --- What differs between systems: flags, permission bits, closing, overwriting. ---
+
+#ifdef _WIN32
+constexpr int CREATE_FLAGS = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
+constexpr int CREATE_MODE = _S_IREAD | _S_IWRITE;
+constexpr int OVERWRITE_FLAGS = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
+
+int close_fd(int fd) {
+    return ::_close(fd);
+}
+
+// ReplaceFileW carries the replaced file's attributes over by itself.
+std::optional<unsigned> permission_bits(const fs::path&) {
+    return std::nullopt;
+}
+
+std::error_code set_permission_bits(int, unsigned) {
+    return {};
+}
+
+std::error_code truncate_to(int fd, std::size_t length) {
+    const errno_t error = ::_chsize_s(fd, static_cast<long long>(length));
+    return {error, std::generic_category()};
+}
+
+std::error_code rewind_fd(int fd) {
+    return ::_lseeki64(fd, 0, SEEK_SET) < 0 ? std::error_code(errno, std::generic_category())
+                                            : std::error_code();
+}
+#else
+constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr int CREATE_MODE = 0666;
+constexpr int OVERWRITE_FLAGS = O_WRONLY | O_CLOEXEC;
+
+int close_fd(int fd) {
+    return ::close(fd);
+}
+
+std::optional<unsigned> permission_bits(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(status.st_mode & 07777);
+}
+
+std::error_code set_permission_bits(int fd, unsigned bits) {
+    return ::fchmod(fd, static_cast<mode_t>(bits)) != 0
+               ? std::error_code(errno, std::generic_category())
+               : std::error_code();
+}
+
+std::error_code truncate_to(int fd, std::size_t length) {
+    return ::ftruncate(fd, static_cast<off_t>(length)) != 0
+               ? std::error_code(errno, std::generic_category())
+               : std::error_code();
+}
+
+std::error_code rewind_fd(int fd) {
+    return ::lseek(fd, 0, SEEK_SET) < 0 ? std::error_code(errno, std::generic_category())
+                                        : std::error_code();
+}
+#endif
+
+#ifdef O_TMPFILE
+// Gives the unnamed file behind `fd` the name `name`. Through /proc the link needs no privilege;
+// without /proc, AT_EMPTY_PATH does the same where the process may use it.
+std::error_code link_unnamed(int fd, const fs::path& name) {
+    char proc_path[64];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc_path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return {};
+    }
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return {};
+    }
+    return {errno, std::generic_category()};
+}
+#endif
+
+// --- Names and places. ---
 
 // A name no other writer picks: random per process, counted per call. Short and independent of
 // the target's name, so that a target name near the system's length limit still gets a temporary.
@@ -24,8 +115,7 @@ std::string fresh_temp_name() {
     static const std::uint64_t process_seed = [] {
         std::random_device device;
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        return (std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(now) ^
-               (static_cast<std::uint64_t>(::getpid()) << 16);
+        return (std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(now);
     }();
     static std::atomic<std::uint64_t> counter{0};
     std::mt19937_64 mix(process_seed + counter.fetch_add(1));
@@ -35,39 +125,64 @@ std::string fresh_temp_name() {
     return name;
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& target) {
-    const std::filesystem::path parent = target.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
+fs::path folder_of(const fs::path& target) {
+    const fs::path parent = target.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+// The file a path leads to once its last component's symbolic links are followed; a link
+// that leads nowhere yet leads to the file that will be created there.
+fs::path follow_links(const fs::path& target) {
+    fs::path path = target;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            return path;
+        }
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) {
+            throw_error(error, target);
+        }
+        path = link.is_absolute() ? link : folder_of(path) / link;
+    }
+    throw_errno(ELOOP, target);
+}
+
+// Errors of a folder that takes no new file, where writing over the target may still work.
+bool refuses_new_files(std::error_code error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+           error == std::errc::read_only_file_system;
 }
 
 // Best effort: makes the rename itself durable. A failure here does not undo a finished save.
-void sync_folder(const std::filesystem::path& folder) {
-    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
+void sync_folder([[maybe_unused]] const fs::path& folder) {
+#ifndef _WIN32  // MOVEFILE_WRITE_THROUGH already waited for the folder's entry
+    int dir_fd = -1;
+    if (!save_calls().open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, dir_fd)) {
+        save_calls().sync(dir_fd);
+        close_fd(dir_fd);
     }
+#endif
 }
 
 }  // namespace
 
-void throw_errno(int error_number, const std::filesystem::path& path) {
-    throw std::system_error(error_number, std::generic_category(), path.string());
+void throw_error(std::error_code error, const fs::path& path) {
+    throw std::system_error(error, path.string());
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target) : _target(std::move(target)) {
-    const std::filesystem::path folder = folder_of(_target);
-    for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
-        _temp_path = folder / fresh_temp_name();
-        _fd = ::open(_temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (_fd >= 0) {
-            return;
-        }
-        if (errno != EEXIST) {
-            throw_errno(errno, _target);
-        }
+void throw_errno(int error_number, const fs::path& path) {
+    throw_error({error_number, std::generic_category()}, path);
+}
+
+AtomicFile::AtomicFile(fs::path target)
+    : _target(std::move(target)), _destination(follow_links(_target)) {
+    const fs::path folder = folder_of(_destination);
+    _kept_permissions = permission_bits(_destination);
+    if (!_open_unnamed(folder)) {
+        _open_named(folder);
     }
-    throw_errno(EEXIST, _temp_path);
+    _keep_permissions();
 }
 
 AtomicFile::~AtomicFile() {
@@ -76,35 +191,136 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-void AtomicFile::commit() {
-    int error_number = 0;
-    if (::fsync(_fd) != 0) {
-        error_number = errno;
-    }
-    // close can report a delayed write error (e.g. on network folders); it closes the descriptor
-    // whatever it returns.
-    if (::close(_fd) != 0 && error_number == 0) {
-        error_number = errno;
+bool AtomicFile::_open_unnamed([[maybe_unused]] const fs::path& folder) {
+#ifdef O_TMPFILE
+    // Any refusal (a file system without unnamed files, a folder that takes no new file) is
+    // looked at again by the named temporary, whose errors are the ones reported.
+    if (!save_calls().open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, CREATE_MODE, _fd)) {
+        _method = Method::UNNAMED_TEMPORARY;
+        return true;
     }
     _fd = -1;
-    if (error_number == 0 && ::rename(_temp_path.c_str(), _target.c_str()) != 0) {
-        error_number = errno;
+#endif
+    return false;
+}
+
+void AtomicFile::_open_named(const fs::path& folder) {
+    std::error_code error;
+    for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
+        const fs::path candidate = folder / fresh_temp_name();
+        error = save_calls().open(candidate, CREATE_FLAGS, CREATE_MODE, _fd);
+        if (!error) {
+            _temp_path = candidate;
+            _method = Method::NAMED_TEMPORARY;
+            return;
+        }
+        if (error != std::errc::file_exists) {
+            break;
+        }
     }
-    if (error_number != 0) {
+    _fd = -1;
+    // Writing over the target in place is the last resort: it risks a damaged palette should
+    // the system fail (a full disc, a crash, a lost power) while the target is overwritten.
+    // The content is therefore kept in memory and written only by commit(), so that an encoder
+    // failure or a cancel never touches the target and the risk is limited to that one write.
+    if (refuses_new_files(error) && !save_calls().open(_destination, OVERWRITE_FLAGS, 0, _fd)) {
+        _method = Method::IN_PLACE;
+        return;
+    }
+    _fd = -1;
+    throw_error(error, _target);
+}
+
+void AtomicFile::_keep_permissions() const {
+    // Best effort: a file we may not give those bits (another owner's set-group-ID bit, say)
+    // is still saved, with the bits the system allows.
+    if (_kept_permissions && _method != Method::IN_PLACE) {
+        set_permission_bits(_fd, *_kept_permissions);
+    }
+}
+
+void AtomicFile::write(const std::uint8_t* data, std::size_t length) {
+    if (_method == Method::IN_PLACE) {
+        _pending.insert(_pending.end(), data, data + length);
+        return;
+    }
+    DescriptorSink(_fd).write(data, length);
+}
+
+void AtomicFile::commit() {
+    const std::error_code error =
+        _method == Method::IN_PLACE ? _commit_in_place() : _commit_temporary();
+    if (error) {
         _discard();
-        throw_errno(error_number, _target);
+        throw_error(error, _target);
     }
     _committed = true;
-    sync_folder(folder_of(_target));
+    sync_folder(folder_of(_destination));
+}
+
+std::error_code AtomicFile::_commit_temporary() {
+    std::error_code error = save_calls().sync(_fd);
+#ifdef O_TMPFILE
+    if (!error && _method == Method::UNNAMED_TEMPORARY) {
+        // A name cannot be linked over an existing one: the file gets a fresh name first and is
+        // renamed over the target like a named temporary. Only a process killed between these
+        // two calls leaves that name behind.
+        const fs::path folder = folder_of(_destination);
+        for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
+            const fs::path candidate = folder / fresh_temp_name();
+            error = link_unnamed(_fd, candidate);
+            if (!error) {
+                _temp_path = candidate;
+            }
+            if (error != std::errc::file_exists) {
+                break;
+            }
+        }
+    }
+#endif
+    // close can report a delayed write error (e.g. on network folders); it closes the descriptor
+    // whatever it returns.
+    if (close_fd(_fd) != 0 && !error) {
+        error = {errno, std::generic_category()};
+    }
+    _fd = -1;
+    if (!error) {
+        error = save_calls().rename(_temp_path, _destination);
+    }
+    if (!error) {
+        _temp_path.clear();  // it is the target's name now
+    }
+    return error;
+}
+
+std::error_code AtomicFile::_commit_in_place() {
+    std::error_code error = rewind_fd(_fd);
+    if (!error) {
+        try {
+            DescriptorSink(_fd).write(_pending.data(), _pending.size());
+        } catch (const std::system_error& e) {
+            error = e.code();
+        }
+    }
+    if (!error) {
+        error = truncate_to(_fd, _pending.size());
+    }
+    if (!error) {
+        error = save_calls().sync(_fd);
+    }
+    close_fd(_fd);
+    _fd = -1;
+    return error;
 }
 
 void AtomicFile::_discard() noexcept {
     if (_fd >= 0) {
-        ::close(_fd);
+        close_fd(_fd);
         _fd = -1;
     }
     if (!_temp_path.empty()) {
-        ::unlink(_temp_path.c_str());
+        std::error_code ignored;
+        fs::remove(_temp_path, ignored);
         _temp_path.clear();
     }
 }

@@ -1,41 +1,78 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "core/render/byte_sink.h"
 
 namespace tondoreel {
 
-// A file written in full under a temporary name in the target's own folder and then renamed over
-// the target, so that readers, and any earlier file of that name, never see a half-written one.
-// Until commit() succeeds the target is untouched; the temporary file is removed on every way out.
-class AtomicFile {
+// A file written in full and then put in place of the target in one step, so that readers, and
+// any earlier file of that name, never see a half-written one. Until commit() the target is
+// untouched, and nothing of the new file is left behind on any way out.
+//
+// What is replaced is the file itself: a symbolic link at the target is followed and the file
+// it leads to is replaced (the link stays), and the replaced file keeps its permission bits.
+class AtomicFile final : public ByteSink {
 public:
-    // Creates the temporary file (a fresh, exclusive name). The folder is never created: a
-    // missing folder throws std::system_error with the system's message and the target path.
+    // How the new content reaches the target; chosen when the file is opened.
+    enum class Method {
+        // An unnamed file in the target's folder (Linux O_TMPFILE), given a name only by
+        // commit(): a process killed while writing leaves nothing behind.
+        UNNAMED_TEMPORARY,
+        // A hidden file of a fresh name beside the target, where the file system has no
+        // unnamed files.
+        NAMED_TEMPORARY,
+        // The folder takes no new file but the target itself is writable: the content is kept
+        // in memory and written over the target by commit().
+        IN_PLACE,
+    };
+
+    // Opens the new file. The folder is never created: a missing folder throws
+    // std::system_error with the system's message and the target path.
     explicit AtomicFile(std::filesystem::path target);
-    ~AtomicFile();
+    ~AtomicFile() override;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Open descriptor of the temporary file, for writing.
-    int fd() const { return _fd; }
-    const std::filesystem::path& target() const { return _target; }
-    const std::filesystem::path& temp_path() const { return _temp_path; }
+    // Appends to the new content. Throws std::system_error with the system's error code.
+    void write(const std::uint8_t* data, std::size_t length) override;
 
-    // Flushes the data to the disc and renames the temporary file over the target, replacing
-    // it. Throws std::system_error (the temporary file is then removed).
+    // Flushes the content to the disc and puts it in place of the target. Throws
+    // std::system_error whose message reads "<target>: <system text>"; the target is then
+    // as it was (IN_PLACE: unless the failure came while overwriting it).
     void commit();
 
+    const std::filesystem::path& target() const { return _target; }
+    // The file that is replaced: the target with its symbolic links followed.
+    const std::filesystem::path& destination() const { return _destination; }
+    Method method() const { return _method; }
+
 private:
+    bool _open_unnamed(const std::filesystem::path& folder);
+    void _open_named(const std::filesystem::path& folder);
+    void _keep_permissions() const;
+    std::error_code _commit_temporary();
+    std::error_code _commit_in_place();
     void _discard() noexcept;
 
     std::filesystem::path _target;
-    std::filesystem::path _temp_path;
+    std::filesystem::path _destination;
+    std::filesystem::path _temp_path;  // the temporary's name, once it has one
+    std::optional<unsigned> _kept_permissions;
+    std::vector<std::uint8_t> _pending;  // IN_PLACE: the whole content, until commit()
+    Method _method = Method::NAMED_TEMPORARY;
     int _fd = -1;
     bool _committed = false;
 };
 
-// The error for a failed system call on `path`: std::system_error with errno's code, whose
+// The error for a failed system call on `path`: std::system_error with that code, whose
 // message reads "<path>: <system text>".
+[[noreturn]] void throw_error(std::error_code error, const std::filesystem::path& path);
 [[noreturn]] void throw_errno(int error_number, const std::filesystem::path& path);
 
 }  // namespace tondoreel

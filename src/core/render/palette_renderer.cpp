@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "core/render/atomic_file.h"
-#include "core/render/png_writer.h"
+#include "core/render/png_band_writer.h"
 #include "core/render/sector_filler.h"
 
 namespace tondoreel {
@@ -51,9 +52,11 @@ void PaletteRenderer::save(const PaletteImage& img, const std::filesystem::path&
                            const std::function<bool()>& should_cancel) const {
     check_saveable(img);
     AtomicFile file(output_path);
+    const PngImageView image{img.pixels.data(), img.size, img.size, img.channels};
     try {
-        write_png(file.fd(), {img.pixels.data(), img.size, img.size, img.channels},
-                  PngOptions::smallest_for(img.size, img.channels), should_cancel);
+        write_png_in_bands(file, image, PngOptions::smallest_for(img.size, img.channels),
+                           png_band_count(image, std::thread::hardware_concurrency()),
+                           should_cancel);
     } catch (const std::system_error& e) {
         throw std::system_error(e.code(), output_path.string());
     }

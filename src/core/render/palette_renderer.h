@@ -31,7 +31,9 @@ public:
     // `colors` must hold at least one colour.
     PaletteImage render(std::span<const RgbColor> colors, bool transparent_bg = false) const;
 
-    // Replaces `output_path` atomically; throws std::runtime_error with the system's message.
+    // Replaces `output_path` atomically (see AtomicFile: a symbolic link there is followed and
+    // the replaced file keeps its permission bits), compressing on every core; throws
+    // std::runtime_error with the system's message.
     void save(const PaletteImage& img, const std::filesystem::path& output_path) const;
 
     // The same, asking `should_cancel` now and then while the file is written; a true answer

@@ -1,16 +1,14 @@
 #include "core/render/png_writer.h"
 
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "core/render/save_cancelled.h"
@@ -24,20 +22,17 @@ constexpr std::size_t COMPRESSION_BUFFER_BYTES = std::size_t{1} << 16;
 constexpr int ROWS_PER_STEP = 64;
 constexpr int LIBPNG_DEFAULT = -1;
 
-// zlib cannot refer back further than its window (32 KiB) less its look-ahead (262 bytes).
-constexpr std::size_t DEFLATE_REACH = 32768 - 262;
-
 // Everything libpng's callbacks touch. libpng reports failures by longjmp, which must never
 // skip a destructor: so this is plain data, and every frame between a setjmp below and the
 // callbacks holds plain data only. Owned resources live in write_png's frame, outside.
 struct PngSink {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    int fd = -1;
+    ByteSink* out = nullptr;
     unsigned char* buffer = nullptr;
     std::size_t buffered = 0;
     std::size_t written = 0;
-    int write_errno = 0;
+    std::exception_ptr write_failure;  // owned by write_png's frame, which no longjmp skips
     char message[256] = {};
 };
 
@@ -49,20 +44,16 @@ struct EncoderSettings {
     int memory_level;
 };
 
+// The sink throws; libpng's frames must not be unwound by an exception, so it is caught here,
+// kept, and reported to libpng as a plain failure.
 bool write_all(PngSink* sink, const unsigned char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(sink->fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            sink->write_errno = errno;
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-        sink->written += static_cast<std::size_t>(n);
+    try {
+        sink->out->write(data, length);
+    } catch (...) {
+        sink->write_failure = std::current_exception();
+        return false;
     }
+    sink->written += length;
     return true;
 }
 
@@ -114,7 +105,9 @@ bool start_png(PngSink* sink, const PngImageView* image, const EncoderSettings* 
     png_set_IHDR(sink->png, sink->info, static_cast<png_uint_32>(image->width),
                  static_cast<png_uint_32>(image->height), 8, color_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(sink->png, settings->level);
+    if (settings->level != LIBPNG_DEFAULT) {
+        png_set_compression_level(sink->png, settings->level);
+    }
     if (settings->filter_mask != LIBPNG_DEFAULT) {
         png_set_filter(sink->png, PNG_FILTER_TYPE_BASE, settings->filter_mask);
     }
@@ -161,8 +154,8 @@ private:
 };
 
 void throw_failure(const PngSink& sink) {
-    if (sink.write_errno != 0) {
-        throw std::system_error(sink.write_errno, std::generic_category());
+    if (sink.write_failure) {
+        std::rethrow_exception(sink.write_failure);
     }
     throw std::runtime_error(sink.message);
 }
@@ -185,94 +178,21 @@ int filter_mask(PngFilter filter) {
     return LIBPNG_DEFAULT;
 }
 
-int zlib_strategy(PngStrategy strategy) {
-    switch (strategy) {
-        case PngStrategy::DEFAULT:
-            return Z_DEFAULT_STRATEGY;
-        case PngStrategy::FILTERED:
-            return Z_FILTERED;
-        case PngStrategy::HUFFMAN_ONLY:
-            return Z_HUFFMAN_ONLY;
-        case PngStrategy::RLE:
-            return Z_RLE;
-        case PngStrategy::FIXED:
-            return Z_FIXED;
-    }
-    return LIBPNG_DEFAULT;
-}
-
 EncoderSettings encoder_settings(const PngOptions& options) {
-    return {options.compression_level,
+    return {options.compression_level.value_or(LIBPNG_DEFAULT),
             options.filter ? filter_mask(*options.filter) : LIBPNG_DEFAULT,
-            options.strategy ? zlib_strategy(*options.strategy) : LIBPNG_DEFAULT,
+            options.strategy ? zlib_strategy(options) : LIBPNG_DEFAULT,
             options.memory_level.value_or(LIBPNG_DEFAULT)};
-}
-
-void check_image(const PngImageView& image) {
-    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 ||
-        (image.channels != 3 && image.channels != 4)) {
-        throw std::invalid_argument("Not an 8-bit RGB or RGBA image");
-    }
 }
 
 }  // namespace
 
-std::string_view to_string(PngFilter filter) {
-    switch (filter) {
-        case PngFilter::NONE:
-            return "none";
-        case PngFilter::SUB:
-            return "sub";
-        case PngFilter::UP:
-            return "up";
-        case PngFilter::AVERAGE:
-            return "average";
-        case PngFilter::PAETH:
-            return "paeth";
-        case PngFilter::ADAPTIVE:
-            return "adaptive";
-    }
-    return "?";
-}
-
-std::string_view to_string(PngStrategy strategy) {
-    switch (strategy) {
-        case PngStrategy::DEFAULT:
-            return "default";
-        case PngStrategy::FILTERED:
-            return "filtered";
-        case PngStrategy::HUFFMAN_ONLY:
-            return "huffman";
-        case PngStrategy::RLE:
-            return "rle";
-        case PngStrategy::FIXED:
-            return "fixed";
-    }
-    return "?";
-}
-
-PngOptions PngOptions::libpng_defaults() {
-    return PngOptions{};
-}
-
-PngOptions PngOptions::smallest_for(int width, int channels) {
-    // A palette row is a few flat runs and mostly repeats the row above. While the row above is
-    // within deflate's reach, unfiltered rows compress best and fastest: the whole row is found
-    // again as long matches. Wider rows lose that match, and the UP filter turns every repeated
-    // byte into a zero instead.
-    const std::size_t filtered_row_bytes = static_cast<std::size_t>(width) * channels + 1;
-    PngOptions options;
-    options.filter = filtered_row_bytes <= DEFLATE_REACH ? PngFilter::NONE : PngFilter::UP;
-    options.strategy = PngStrategy::DEFAULT;
-    return options;
-}
-
-std::size_t write_png(int fd, PngImageView image, const PngOptions& options,
+std::size_t write_png(ByteSink& out, PngImageView image, const PngOptions& options,
                       const std::function<bool()>& should_cancel) {
-    check_image(image);
+    check_png_image(image);
     std::vector<unsigned char> buffer(OUTPUT_BUFFER_BYTES);
     PngSink sink;
-    sink.fd = fd;
+    sink.out = &out;
     sink.buffer = buffer.data();
     sink.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_png_error, on_png_warning);
     if (sink.png == nullptr) {
@@ -304,6 +224,12 @@ std::size_t write_png(int fd, PngImageView image, const PngOptions& options,
         throw_failure(sink);
     }
     return sink.written;
+}
+
+std::size_t write_png(int fd, PngImageView image, const PngOptions& options,
+                      const std::function<bool()>& should_cancel) {
+    DescriptorSink out(fd);
+    return write_png(out, image, options, should_cancel);
 }
 
 }  // namespace tondoreel

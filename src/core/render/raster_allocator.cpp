@@ -1,11 +1,27 @@
 #include "core/render/raster_allocator.h"
 
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <new>
 
 namespace tondoreel {
+
+#ifdef _WIN32
+
+// Windows gives large pages only to processes holding SeLockMemoryPrivilege, and hands out
+// large blocks as fresh zeroed pages anyway: the heap serves every raster there.
+void* allocate_raster_bytes(std::size_t bytes) {
+    return ::operator new(bytes);
+}
+
+void free_raster_bytes(void* block, std::size_t) noexcept {
+    ::operator delete(block);
+}
+
+#else
 
 namespace {
 
@@ -50,7 +66,9 @@ void* allocate_raster_bytes(std::size_t bytes) {
     // Only a hint: without huge pages the raster still works, in small pages.
     // Page arithmetic on the mapping's address is what aligning it to a huge page means.
     void* raster = reinterpret_cast<void*>(aligned);  // NOLINT(performance-no-int-to-ptr)
+#ifdef MADV_HUGEPAGE  // Linux only; elsewhere the aligned mapping is all there is
     ::madvise(raster, length, MADV_HUGEPAGE);
+#endif
     return raster;
 }
 
@@ -61,5 +79,7 @@ void free_raster_bytes(void* block, std::size_t bytes) noexcept {
     }
     ::munmap(block, round_up(bytes, page_bytes()));
 }
+
+#endif
 
 }  // namespace tondoreel
