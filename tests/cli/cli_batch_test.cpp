@@ -187,6 +187,7 @@ void CliBatchTest::from_colors_draws_what_a_scan_would_have_drawn() {
     TempDir dir;
     TempDir again;
     std::vector<RgbColor> frames;
+    frames.reserve(48);
     for (int i = 0; i < 48; ++i) {
         frames.push_back(
             {static_cast<std::uint8_t>(i * 5), 40, static_cast<std::uint8_t>(250 - i * 5)});

@@ -59,6 +59,7 @@ void CliParallelTest::interrupted_and_resumed_batch_matches_a_sequential_run() {
     for (int i = 0; i < CLIPS; ++i) {
         const std::uint8_t level = static_cast<std::uint8_t>(40 * i);
         std::vector<RgbColor> frames;
+        frames.reserve(CLIP_FRAMES);
         for (int f = 0; f < CLIP_FRAMES; ++f) {
             frames.push_back(
                 {level, static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(255 - level)});
