@@ -1,50 +1,62 @@
 # The two everyday commands are `make run` and `make test`; the rest are for developers.
-.PHONY: run test bench fuzz install deps format clean
+# Each build is a preset of CMakePresets.json, in build/<preset>; an IDE or a plain
+# `cmake --preset check && cmake --build --preset check && ctest --preset check` gets the same.
+.PHONY: run test test-windows bench fuzz install package deps format clean
 
 JOBS      ?= $(shell nproc)
 # Opening a path no video backend can read makes OpenCV probe for cameras through gphoto2,
 # which leaks inside that library and trips LeakSanitizer; no test needs cameras.
 export OPENCV_VIDEOIO_PRIORITY_GPHOTO2 := 0
-GENERATOR := -G Ninja
-RELEASE   := build/release
-CHECK     := build/check
-SANITIZE  := build/sanitize
+
+# configure-and-build PRESET
+define build
+	cmake --preset $(1)
+	cmake --build --preset $(1) -j $(JOBS)
+endef
 
 deps:
 	@scripts/install-deps.sh
 
 # Release build, then the desktop application.
 run: deps
-	cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE) -j $(JOBS)
-	$(RELEASE)/src/app/tondoreel-pro
+	$(call build,release)
+	build/release/src/app/tondoreel-pro
 
 # Every test, once in a normal build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Stops at the first failing build.
+# UndefinedBehaviorSanitizer, then the portable core's tests built for Windows and run under
+# Wine (a few minutes of a fresh machine). Stops at the first failing build.
 test: deps
-	cmake -S . -B $(CHECK) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(CHECK) -j $(JOBS)
-	cd $(CHECK) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
-	cmake -S . -B $(SANITIZE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTONDOREEL_SANITIZE=ON
-	cmake --build $(SANITIZE) -j $(JOBS)
-	cd $(SANITIZE) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
+	$(call build,check)
+	ctest --preset check -j $(JOBS)
+	$(call build,sanitize)
+	ctest --preset sanitize -j $(JOBS)
+	$(call build,windows)
+	ctest --preset windows -j $(JOBS)
+
+# The portable core cross-built for Windows with MinGW-w64, its tests run under Wine.
+test-windows: deps
+	$(call build,windows)
+	ctest --preset windows -j $(JOBS)
 
 bench: deps
-	cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTONDOREEL_BENCH=ON
-	cmake --build $(RELEASE) -j $(JOBS)
-	scripts/bench.sh $(RELEASE)
+	$(call build,bench)
+	scripts/bench.sh build/bench
 
 # Every fuzz target for FUZZ_SECONDS each (clang, ASan + UBSan).
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	CXX=clang++ cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONDOREEL_FUZZ=ON -DTONDOREEL_TESTS=OFF
-	cmake --build build/fuzz -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//' | tr '\n' ' ')
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//' | tr '\n' ' ')
 	scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 install: deps
-	cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE) -j $(JOBS)
-	cmake --install $(RELEASE)
+	$(call build,release)
+	cmake --install build/release
+
+# A Debian package of the Release build, written to build/release.
+package: deps
+	$(call build,release)
+	cd build/release && cpack -G DEB
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

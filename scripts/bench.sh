@@ -4,7 +4,7 @@
 # README. Each ratio is measured side by side within one run; absolute times alone prove
 # little on a shared machine.
 #
-# Usage: scripts/bench.sh BUILD_DIR      (make bench builds build/release and calls this)
+# Usage: scripts/bench.sh BUILD_DIR      (make bench builds build/bench and calls this)
 # Exit status: 0 when every benchmark ran (whether or not its goal was met), 1 otherwise.
 set -uo pipefail
 

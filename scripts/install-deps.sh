@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-color-emoji imagemagick
   desktop-file-utils appstream
+  dpkg-dev file lintian
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   parallel
 )
 

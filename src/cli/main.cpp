@@ -16,6 +16,7 @@
 #include "name_text.h"
 #include "output_stream.h"
 #include "source_bytes.h"
+#include "tondoreel_version.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     const QStringList arguments = arguments_of(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tondoreel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TONDOREEL_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tondoreel::VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Tondoreel"));
 
     const CliParseOutcome outcome = tondoreel::parse_cli_options(arguments);

@@ -13,6 +13,7 @@
 #include "batch/processing_worker.h"
 #include "gui/file_queue_widget.h"
 #include "gui/styles.h"
+#include "tondoreel_version.h"
 
 namespace tondoreel {
 
@@ -111,7 +112,7 @@ QHBoxLayout* MainWindow::_build_title_layout() {
     title_layout->addWidget(
         styled_label("title", QStringLiteral("\U0001F3A8 Tondoreel Pro"), styles::TITLE));
     title_layout->addStretch();
-    title_layout->addWidget(styled_label("version_label", "v2.0", styles::VERSION_LABEL));
+    title_layout->addWidget(styled_label("version_label", VERSION_LABEL, styles::VERSION_LABEL));
     return title_layout;
 }
 

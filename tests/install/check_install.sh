@@ -12,6 +12,8 @@ expected=(
   share/applications/org.tondoreel.TondoreelPro.desktop
   share/metainfo/org.tondoreel.TondoreelPro.metainfo.xml
   share/icons/hicolor/scalable/apps/org.tondoreel.TondoreelPro.svg
+  share/man/man1/tondoreel.1.gz
+  share/man/man1/tondoreel-pro.1.gz
 )
 status=0
 for file in "${expected[@]}"; do

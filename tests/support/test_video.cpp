@@ -2,29 +2,11 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
-#include <random>
 #include <stdexcept>
 
 namespace tondoreel::testing {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = fs::temp_directory_path() / ("tondoreel-test-" + std::to_string(rd()));
-        if (fs::create_directory(candidate)) {
-            _path = candidate;
-            return;
-        }
-    }
-    throw std::runtime_error("Could not create a temporary folder");
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(_path, ignored);
-}
 
 void write_flat_video(const fs::path& path, const std::vector<RgbColor>& frame_colors,
                       const VideoSpec& spec) {

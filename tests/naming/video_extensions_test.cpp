@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "test_video.h"
+#include <system_error>
+
+#include "core/naming/path_text.h"
+#include "temp_dir.h"
 
 namespace tondoreel {
 namespace {
 
 const PathRules POSIX{false, false};
 const PathRules WINDOWS{true, true};
+
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
 
 struct ExtensionCase {
     const char* path;
@@ -77,16 +86,62 @@ INSTANTIATE_TEST_SUITE_P(
         SamePathCase{"\\\\server\\share\\a.mp4", "\\server\\share\\a.mp4", false, false},
         SamePathCase{"//a/b", "/a/b", true, false}, SamePathCase{"", ".", true, true}));
 
-TEST(SamePathTest, NativePathsOnThisSystem) {
-    EXPECT_TRUE(same_path(std::filesystem::path("/v//clips/./a.mp4"),
-                          std::filesystem::path("/v/clips/a.mp4")));
-    EXPECT_FALSE(same_path(std::filesystem::path("/v/A.mp4"), std::filesystem::path("/v/a.mp4")));
+// The rules of the system the program runs on apply to its own paths: Windows' backslashes,
+// drive letters and letter case there, and case-sensitive slashes-only names elsewhere.
+struct NativeCase {
+    const char* a;
+    const char* b;
+    bool same_on_windows;
+    bool same_elsewhere;
+};
+
+class NativeSamePathTest : public ::testing::TestWithParam<NativeCase> {};
+
+TEST_P(NativeSamePathTest, RulesOfThisSystem) {
+    const NativeCase& c = GetParam();
+    const bool expected = ON_WINDOWS ? c.same_on_windows : c.same_elsewhere;
+    EXPECT_EQ(same_path(path_from_text(c.a), path_from_text(c.b)), expected);
+    EXPECT_EQ(same_path(path_from_text(c.b), path_from_text(c.a)), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, NativeSamePathTest,
+    ::testing::Values(NativeCase{"/v//clips/./a.mp4", "/v/clips/a.mp4", true, true},
+                      NativeCase{"/v/A.mp4", "/v/a.mp4", true, false},
+                      NativeCase{"C:\\Videos\\Trip.MOV", "c:/videos/trip.mov", true, false},
+                      NativeCase{"v\\a.mp4", "v/a.mp4", true, false},
+                      NativeCase{"\\\\server\\share\\a.mp4", "/server/share/a.mp4", false, false}));
+
+struct NativeExtensionCase {
+    const char* path;
+    bool supported_on_windows;
+    bool supported_elsewhere;
+};
+
+class NativeExtensionTest : public ::testing::TestWithParam<NativeExtensionCase> {};
+
+TEST_P(NativeExtensionTest, RulesOfThisSystem) {
+    const NativeExtensionCase& c = GetParam();
+    EXPECT_EQ(has_supported_extension(path_from_text(c.path)),
+              ON_WINDOWS ? c.supported_on_windows : c.supported_elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NativeExtensionTest,
+                         ::testing::Values(NativeExtensionCase{"C:\\Videos\\Trip.mov\\", true,
+                                                               false},
+                                           NativeExtensionCase{"x\\.mp4", false, true},
+                                           NativeExtensionCase{"D:clip.MKV", true, true}));
 
 TEST(SamePathTest, SymbolicLinksAreNotFollowed) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "real");
-    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+    std::error_code error;
+    std::filesystem::create_directory_symlink(dir / "real", dir / "link", error);
+    if (error && ON_WINDOWS) {
+        // Windows lets only administrators and developer mode create symbolic links.
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
+    ASSERT_FALSE(error) << error.message();
     EXPECT_FALSE(same_path(dir / "real" / "a.mp4", dir / "link" / "a.mp4"));
 }
 

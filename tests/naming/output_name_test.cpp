@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "core/naming/path_text.h"
+
 namespace tondoreel {
 namespace {
 
@@ -17,7 +19,9 @@ class OutputFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(OutputFileNameTest, StemThenPaletteThenProfileInLowerCase) {
     const NameCase& c = GetParam();
-    EXPECT_EQ(output_file_name(c.video, c.profile), c.expected);
+    // The name is UTF-8 text on every system; the video's path is made from UTF-8 the way the
+    // front ends make it, which on Windows is not how a narrow string literal is read.
+    EXPECT_EQ(output_file_name(path_from_text(c.video), c.profile), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +72,8 @@ TEST_P(OutputPathTest, ChosenFolderOrTheVideosOwn) {
     const PathCase& c = GetParam();
     const std::optional<std::filesystem::path> folder =
         c.folder ? std::optional<std::filesystem::path>(*c.folder) : std::nullopt;
-    EXPECT_EQ(output_path_for(c.video, c.profile, folder).string(), c.expected);
+    // Generic form: Windows joins the name with a backslash, which the table need not spell.
+    EXPECT_EQ(output_path_for(c.video, c.profile, folder).generic_string(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,6 +92,48 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/videos/a/Movie.mkv", ProfileType::VIBRANT, "/out/",
                  "/out/Movie_palette_vibrant.png"},
         PathCase{"Movie.mkv", ProfileType::HIGHLIGHT, "rel", "rel/Movie_palette_highlight.png"}));
+
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+
+// Backslashes, drive letters and network shares: separators and roots on Windows, where the
+// name is joined with a backslash; plain name bytes elsewhere.
+struct NativeCase {
+    const char* video;
+    std::optional<const char*> folder;
+    const char* on_windows;
+    const char* elsewhere;
+};
+
+class NativeOutputPathTest : public ::testing::TestWithParam<NativeCase> {};
+
+TEST_P(NativeOutputPathTest, RulesOfThisSystem) {
+    const NativeCase& c = GetParam();
+    const std::optional<std::filesystem::path> folder =
+        c.folder ? std::optional<std::filesystem::path>(path_from_text(*c.folder)) : std::nullopt;
+    EXPECT_EQ(path_text(output_path_for(path_from_text(c.video), ProfileType::VIBRANT, folder)),
+              ON_WINDOWS ? c.on_windows : c.elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NativeOutputPathTest,
+    ::testing::Values(
+        NativeCase{"C:\\Videos\\Movie.mkv", std::nullopt, "C:\\Videos\\Movie_palette_vibrant.png",
+                   "C:\\Videos\\Movie_palette_vibrant.png"},
+        NativeCase{"C:\\Videos\\Trip.mov\\", std::nullopt, "C:\\Videos\\Trip_palette_vibrant.png",
+                   "C:\\Videos\\Trip_palette_vibrant.png"},
+        NativeCase{"C:\\Movie.mp4", std::nullopt, "C:\\Movie_palette_vibrant.png",
+                   "C:\\Movie_palette_vibrant.png"},
+        NativeCase{"\\\\server\\share\\Movie.mp4", std::nullopt,
+                   "\\\\server\\share\\Movie_palette_vibrant.png",
+                   "\\\\server\\share\\Movie_palette_vibrant.png"},
+        NativeCase{"C:\\Videos\\Fête.mkv", "D:\\Out", "D:\\Out\\Fête_palette_vibrant.png",
+                   "D:\\Out/C:\\Videos\\Fête_palette_vibrant.png"},
+        NativeCase{"C:/Videos/Movie.mkv", "D:/Out/", "D:/Out/Movie_palette_vibrant.png",
+                   "D:/Out/Movie_palette_vibrant.png"}));
 
 }  // namespace
 }  // namespace tondoreel

@@ -1,0 +1,66 @@
+# The Debian package: `make package` (cpack -G DEB in a build tree) packs exactly what
+# `cmake --install` lays out, with /usr as its prefix, plus the files Debian's policy asks of
+# every package. Its version is project(VERSION); its dependencies are read off the shared
+# libraries the programs actually link (dpkg-shlibdeps), so they follow the build machine.
+include(GNUInstallDirs)
+
+set(TONDOREEL_PACKAGE_MAINTAINER "Tondoreel <packages@tondoreel.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+# Native package (no Debian revision): the changelog is changelog.gz. Its entry carries this
+# version and the date of the newest release in the AppStream metadata, so that a new release
+# is one edit of project(VERSION) and one <release> line.
+set(package_dir ${PROJECT_SOURCE_DIR}/packaging/deb)
+set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tondoreel-pro)
+file(READ ${PROJECT_SOURCE_DIR}/data/org.tondoreel.TondoreelPro.metainfo.xml metainfo)
+if(NOT metainfo MATCHES "<release version=\"[^\"]+\" date=\"([0-9-]+)\"")
+    message(FATAL_ERROR "metainfo.xml: the newest <release> needs a date for the changelog")
+endif()
+execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 12:00"
+                OUTPUT_VARIABLE TONDOREEL_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${package_dir}/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+
+# Debian wants documentation and manual pages compressed with gzip -9, without the time stamp
+# that would make two builds of the same sources differ.
+function(tondoreel_gzip_n input output)
+    add_custom_command(OUTPUT ${output}
+                       COMMAND gzip -9n -c ${input} > ${output}
+                       DEPENDS ${input} VERBATIM)
+endfunction()
+
+tondoreel_gzip_n(${PROJECT_BINARY_DIR}/packaging/changelog
+                 ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+set(compressed_files ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+foreach(program tondoreel tondoreel-pro)
+    tondoreel_gzip_n(${PROJECT_SOURCE_DIR}/data/man/${program}.1
+                     ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz)
+    list(APPEND compressed_files ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(tondoreel_compressed_docs ALL DEPENDS ${compressed_files})
+
+install(FILES ${package_dir}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${package_doc_dir})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tondoreel-pro)
+set(CPACK_PACKAGE_VENDOR Tondoreel)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn videos into circular colour-timeline images")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Tondoreel Pro cuts the running time of a video into 360 wedges, reduces the
+frames of each wedge to one colour with one of seven colour profiles, and
+paints the colours as the sectors of a disc, saved as a PNG palette.
+
+The window (tondoreel-pro) queues videos by drag and drop and processes them
+on a background thread with a CPU limit; the tondoreel command runs the same
+pipeline from a terminal, with JSON output for scripts.]])
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TONDOREEL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
