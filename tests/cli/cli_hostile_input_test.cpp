@@ -2,10 +2,14 @@
 // bytes that are not UTF-8 in names, results nobody can receive, damaged video files whose
 // libraries want to talk.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <cstdlib>
 #include <fstream>
 
 #include "program_runs.h"
@@ -16,6 +20,9 @@ namespace tondoreel::testing {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Bounds a run that might hang; far above what any of these runs needs.
+constexpr int WATCHDOG_MS = 120000;
 
 // The bytes a JSON string stands for, reading the lone surrogates U+DC80..U+DCFF as the bytes
 // of a name that is not UTF-8 (the documented escape).
@@ -72,6 +79,10 @@ private slots:
     void folder_runs_name_the_real_paths_in_json();
     void results_that_cannot_be_written_fail_the_run_data();
     void results_that_cannot_be_written_fail_the_run();
+    void verbose_says_why_a_file_did_not_open_data();
+    void verbose_says_why_a_file_did_not_open();
+    void a_pipe_named_like_a_video_fails_alone();
+    void a_name_that_looks_like_a_protocol_is_a_file();
     void library_messages_stay_off_the_terminal_data();
     void library_messages_stay_off_the_terminal();
 };
@@ -182,6 +193,103 @@ void CliHostileInputTest::results_that_cannot_be_written_fail_the_run() {
         }
     } else {
         QCOMPARE(names_in(dir.path()), (std::vector<std::string>{"a.avi", "b.avi", "c.avi"}));
+    }
+}
+
+void CliHostileInputTest::verbose_says_why_a_file_did_not_open_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.mp4"
+                             << "No such file or directory";
+    QTest::newRow("dangling link") << "dangling.mp4"
+                                   << "No such file or directory";
+}
+
+// The message stays the one every front end shows; --verbose adds the reason after it.
+void CliHostileInputTest::verbose_says_why_a_file_did_not_open() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    TempDir dir;
+    fs::create_symlink(dir / "gone.mp4", dir / "dangling.mp4");
+    const QString video = text(dir / name.toStdString());
+
+    const Result plain = run({"-q", video});
+    QCOMPARE(plain.exit_code, 1);
+    QCOMPARE(QString::fromUtf8(plain.err), video + ": Could not open video file\n");
+
+    const Result verbose = run({"-q", "--verbose", "--json", video});
+    QCOMPARE(verbose.exit_code, 1);
+    QVERIFY2(
+        verbose.err.contains((video + ": Could not open video file: " + reason + "\n").toUtf8()),
+        verbose.err.constData());
+    QCOMPARE(json_lines(verbose.out).value(0)["error"].toString(),
+             QStringLiteral("Could not open video file"));
+}
+
+// A named pipe no one writes to would block whoever opens it for reading, for ever.
+void CliHostileInputTest::a_pipe_named_like_a_video_fails_alone() {
+    TempDir dir;
+    const fs::path first = make_clip(dir / "a first.avi");
+    QVERIFY(::mkfifo((dir / "x.mp4").c_str(), 0600) == 0);
+    const fs::path last = make_clip(dir / "z last.avi");
+
+    QProcess process;
+    prepare(process, {"-r", "64", text(first), text(dir / "x.mp4"), text(last)});
+    process.start();
+    if (!process.waitForFinished(WATCHDOG_MS)) {
+        process.kill();
+        process.waitForFinished(-1);
+        QFAIL("The run hung on the pipe");
+    }
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains((text(dir / "x.mp4") + ": Could not open video file").toUtf8()),
+             err.constData());
+    QVERIFY(is_png(dir / "a first_palette_vibrant.png"));
+    QVERIFY(is_png(dir / "z last_palette_vibrant.png"));
+
+    // A folder never hands the pipe over at all.
+    QProcess folder;
+    prepare(folder, {"--colors-only", "--wedges", "2", text(dir.path())});
+    folder.start();
+    if (!folder.waitForFinished(WATCHDOG_MS)) {
+        folder.kill();
+        folder.waitForFinished(-1);
+        QFAIL("The folder run hung on the pipe");
+    }
+    QCOMPARE(folder.exitCode(), 0);
+    QCOMPARE(json_lines(folder.readAllStandardOutput()).size(), 2);
+}
+
+// "pipe:0.mp4" is also how FFmpeg spells "standard input": the file of that name must be
+// read, not whatever arrives on standard input (here another clip, of another colour).
+void CliHostileInputTest::a_name_that_looks_like_a_protocol_is_a_file() {
+    TempDir dir;
+    make_clip(dir / "pipe:0.mp4");
+    const fs::path other = dir / "red.avi";
+    write_flat_video(other, RgbColor{220, 20, 20}, SHORT_CLIP_FRAMES);
+
+    QProcess process;
+    prepare(process, {"--json", "-r", "64", "--wedges", "4", "pipe:0.mp4"});
+    process.setWorkingDirectory(text(dir.path()));
+    process.start();
+    process.write(QByteArray::fromStdString(file_bytes(other)));
+    process.closeWriteChannel();
+    if (!process.waitForFinished(WATCHDOG_MS)) {
+        process.kill();
+        process.waitForFinished(-1);
+        QFAIL("The run hung");
+    }
+    QCOMPARE(process.exitCode(), 0);
+    const QList<QJsonObject> lines = json_lines(process.readAllStandardOutput());
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0]["video"].toString(), QStringLiteral("pipe:0.mp4"));
+    QVERIFY(is_png(dir / "pipe:0_palette_vibrant.png"));
+    for (const QJsonValue& color : lines[0]["colors"].toArray()) {
+        const QJsonArray rgb = color.toArray();
+        QVERIFY2(std::abs(rgb[0].toInt() - CLIP_COLOR.r) <= 8 &&
+                     std::abs(rgb[2].toInt() - CLIP_COLOR.b) <= 8,
+                 QJsonDocument(rgb).toJson().constData());
     }
 }
 
