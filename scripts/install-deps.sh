@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils appstream
   dpkg-dev file lintian
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
+  parallel
 )
 
 missing=()

@@ -1,9 +1,16 @@
 #include <QApplication>
+#include <cstdlib>
 
+#include "core/video/decoder_log.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
 
 int main(int argc, char* argv[]) {
+    // The video libraries' own warnings about damaged files would only fill the terminal the
+    // window was started from; TONDOREEL_VERBOSE=1 lets them through for diagnosis.
+    if (std::getenv("TONDOREEL_VERBOSE") == nullptr) {
+        tondoreel::silence_decoder_logging();
+    }
     QApplication app(argc, argv);  // Qt takes its own options; the program defines none
     tondoreel::configure_application();
 

@@ -4,7 +4,8 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
-#include "batch/path_text.h"
+#include "name_list.h"
+#include "name_text.h"
 
 namespace tondoreel {
 
@@ -47,15 +48,39 @@ struct Options {
                                    "image (implies --json)."};
     QCommandLineOption quiet{{"q", "quiet"},
                              "No progress and no result lines; failures are still reported."};
+    QCommandLineOption verbose{"verbose",
+                               "Also show the video libraries' own diagnostics, and why a file "
+                               "could not be opened."};
+    QCommandLineOption strict{"strict",
+                              "Count a palette made from fewer frames than planned (some "
+                              "wedges black) as a failure."};
+    QCommandLineOption skip_existing{"skip-existing",
+                                     "Skip every video whose palette file is already there, "
+                                     "without opening the video (to resume a run)."};
+    QCommandLineOption recursive{{"R", "recursive"},
+                                 "Folders stand for the supported videos anywhere below them, "
+                                 "folder by folder in name order."};
+    QCommandLineOption files_from{"files-from",
+                                  "Also process the videos and folders named in FILE, one per "
+                                  "line (- for standard input).",
+                                  "FILE"};
+    QCommandLineOption null{{"0", "null"}, "The names in --files-from end with NUL, not newline."};
+    QCommandLineOption from_colors{
+        "from-colors",
+        "Draw the palettes from the JSON lines that --colors-only printed (FILE, or - for "
+        "standard input) instead of scanning videos again; same names as a scan would give.",
+        "FILE"};
 };
 
 void describe(QCommandLineParser& parser, const Options& o) {
     parser.setApplicationDescription(
         "Turns videos into circular colour-timeline palettes (PNG images).\n"
         "A folder stands for the supported videos directly inside it, by name.\n"
-        "Exit status: 0 all done, 1 some file failed, 2 bad usage, 130 interrupted.");
+        "Exit status: 0 all done, 1 some file failed or results could not be written,\n"
+        "2 bad usage, 130 interrupted.");
     parser.addOptions({o.profile, o.resolution, o.output_dir, o.transparent, o.cpu, o.wedges,
-                       o.json, o.colors_only, o.quiet});
+                       o.json, o.colors_only, o.quiet, o.verbose, o.strict, o.skip_existing,
+                       o.recursive, o.files_from, o.null, o.from_colors});
     parser.addPositionalArgument("VIDEO_OR_FOLDER",
                                  "Video files, and folders whose videos are processed.",
                                  "VIDEO_OR_FOLDER...");
@@ -99,6 +124,32 @@ struct WholeNumberOption {
     int* target;
 };
 
+// Options that make no sense together; empty when there are none.
+QString combination_error(const QCommandLineParser& parser, const Options& o) {
+    if (parser.isSet(o.null) && !parser.isSet(o.files_from)) {
+        return QStringLiteral("--null only applies to --files-from");
+    }
+    if (parser.isSet(o.skip_existing) && parser.isSet(o.colors_only)) {
+        return QStringLiteral("--skip-existing needs palette files; --colors-only writes none");
+    }
+    if (!parser.isSet(o.from_colors)) {
+        return {};
+    }
+    if (parser.isSet(o.colors_only)) {
+        return QStringLiteral("--from-colors draws palettes; --colors-only draws none");
+    }
+    if (parser.isSet(o.profile)) {
+        return QStringLiteral(
+            "--from-colors takes each palette's profile from its line, not "
+            "from --profile");
+    }
+    if (!parser.positionalArguments().isEmpty() || parser.isSet(o.files_from) ||
+        parser.isSet(o.recursive)) {
+        return QStringLiteral("--from-colors takes no videos or folders: its lines name them");
+    }
+    return {};
+}
+
 // Fills `options` from the parsed values; returns the first problem found, if any.
 QString read_values(const QCommandLineParser& parser, const Options& o, CliOptions& options) {
     const QString profile_text = parser.value(o.profile);
@@ -125,7 +176,7 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
 
     if (parser.isSet(o.output_dir)) {
         const QString dir_text = parser.value(o.output_dir);
-        const std::filesystem::path dir = path_from_text(dir_text);
+        const std::filesystem::path dir = path_from_bytes_text(dir_text);
         std::error_code ignored;
         if (dir_text.isEmpty() || !std::filesystem::exists(dir, ignored)) {
             return QStringLiteral("Output folder does not exist: '%1'").arg(dir_text);
@@ -140,7 +191,29 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     options.colors_only = parser.isSet(o.colors_only);
     options.json = parser.isSet(o.json) || options.colors_only;
     options.quiet = parser.isSet(o.quiet);
+    options.verbose = parser.isSet(o.verbose);
+    options.strict = parser.isSet(o.strict);
+    options.skip_existing = parser.isSet(o.skip_existing);
+    options.recursive = parser.isSet(o.recursive);
     options.inputs = parser.positionalArguments();
+    if (QString clash = combination_error(parser, o); !clash.isEmpty()) {
+        return clash;
+    }
+    if (parser.isSet(o.from_colors)) {
+        options.colors_source = parser.value(o.from_colors);
+        return {};
+    }
+    if (parser.isSet(o.files_from)) {
+        const QString list = parser.value(o.files_from);
+        const NameList names = read_name_list(list, parser.isSet(o.null));
+        if (!names.error.isEmpty()) {
+            return QStringLiteral("Cannot read the list '%1': %2").arg(list, names.error);
+        }
+        options.inputs += names.names;
+        if (options.inputs.isEmpty()) {
+            return QStringLiteral("The list '%1' names no video or folder").arg(list);
+        }
+    }
     if (options.inputs.isEmpty()) {
         return QStringLiteral("No video or folder given");
     }

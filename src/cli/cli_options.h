@@ -21,7 +21,15 @@ struct CliOptions {
     bool json = false;
     bool colors_only = false;  // implies json
     bool quiet = false;
-    QStringList inputs;  // videos and folders, as given
+    bool verbose = false;        // let the decoder libraries' own messages through
+    bool strict = false;         // a palette made from fewer frames than planned is a failure
+    bool skip_existing = false;  // leave videos whose palette is already there
+    bool recursive = false;      // folders stand for the videos anywhere below them
+    // Videos and folders, as given (bytes that are not UTF-8 kept as in name_text.h): the
+    // arguments first, then the names read from --files-from.
+    QStringList inputs;
+    // --from-colors: draw palettes from these colour lines instead of scanning videos.
+    std::optional<QString> colors_source;
 };
 
 // What the parser made of an argument vector.
@@ -39,7 +47,8 @@ inline constexpr int MIN_WEDGES = 1;
 inline constexpr int MAX_WEDGES = 3600;
 
 // Parses `arguments` (program name first). Needs a QCoreApplication for the program's name
-// and version in the help text. Checks that the output folder exists.
+// and version in the help text. Checks that the output folder exists and reads the name list
+// of --files-from ("-" is standard input), whose unreadable file is a usage error too.
 CliParseOutcome parse_cli_options(const QStringList& arguments);
 
 // The profile whose display name matches `name` in any letter case.

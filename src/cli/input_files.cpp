@@ -1,35 +1,104 @@
 #include "input_files.h"
 
-#include <algorithm>
-#include <system_error>
+#include <sys/stat.h>
 
-#include "batch/path_text.h"
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <utility>
+
 #include "core/naming/video_extensions.h"
+#include "name_text.h"
 
 namespace tondoreel {
 
 namespace fs = std::filesystem;
 
-InputSet collect_inputs(const QStringList& arguments) {
+namespace {
+
+QString system_text(const std::error_code& error) {
+    return QString::fromLocal8Bit(error.message().c_str());
+}
+
+bool by_name(const fs::path& a, const fs::path& b) {
+    return a.filename().native() < b.filename().native();
+}
+
+// Walks folders below the arguments, remembering each folder by device and inode so that a
+// link back up the tree is not walked again.
+class FolderWalk {
+public:
+    explicit FolderWalk(InputSet& inputs) : _inputs(inputs) {}
+
+    // Adds the videos below `folder`; false when `folder` itself cannot be listed.
+    bool descend(const fs::path& folder, const QString& text) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0 &&
+            !_seen.insert({info.st_dev, info.st_ino}).second) {
+            return true;
+        }
+        std::error_code error;
+        std::vector<fs::path> items;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            items.push_back(it->path());
+        }
+        if (error) {
+            _inputs.problems.push_back({text, system_text(error)});
+            return false;
+        }
+        std::sort(items.begin(), items.end(), by_name);
+        for (const fs::path& item : items) {
+            std::error_code ignored;
+            const fs::file_status status = fs::status(item, ignored);  // follows links
+            if (fs::is_directory(status)) {
+                descend(item, text_from_path(item));
+            } else if (fs::is_regular_file(status) && has_supported_extension(item)) {
+                _inputs.videos.push_back({item, text_from_path(item)});
+                ++_found;
+            }
+        }
+        return true;
+    }
+
+    int found() const { return _found; }
+
+private:
+    InputSet& _inputs;
+    std::set<std::pair<dev_t, ino_t>> _seen;
+    int _found = 0;
+};
+
+void add_folder(InputSet& inputs, const fs::path& folder, const QString& argument) {
+    try {
+        const std::vector<fs::path> videos = videos_in_folder(folder);
+        if (videos.empty()) {
+            inputs.problems.push_back({argument, QString::fromLatin1(NO_VIDEOS_IN_FOLDER)});
+        }
+        for (const fs::path& video : videos) {
+            inputs.videos.push_back({video, text_from_path(video)});
+        }
+    } catch (const fs::filesystem_error& e) {
+        inputs.problems.push_back({argument, system_text(e.code())});
+    }
+}
+
+}  // namespace
+
+InputSet collect_inputs(const QStringList& arguments, bool recursive) {
     InputSet inputs;
     for (const QString& argument : arguments) {
-        const fs::path path = path_from_text(argument);
+        const fs::path path = path_from_bytes_text(argument);
         std::error_code ignored;
         if (!fs::is_directory(path, ignored)) {
             inputs.videos.push_back({path, argument});
-            continue;
-        }
-        try {
-            const std::vector<fs::path> videos = videos_in_folder(path);
-            if (videos.empty()) {
+        } else if (!recursive) {
+            add_folder(inputs, path, argument);
+        } else {
+            FolderWalk walk(inputs);
+            if (walk.descend(path, argument) && walk.found() == 0) {
                 inputs.problems.push_back({argument, QString::fromLatin1(NO_VIDEOS_IN_FOLDER)});
             }
-            for (const fs::path& video : videos) {
-                inputs.videos.push_back({video, path_to_text(video)});
-            }
-        } catch (const fs::filesystem_error& e) {
-            inputs.problems.push_back(
-                {argument, QString::fromLocal8Bit(e.code().message().c_str())});
         }
     }
     return inputs;
@@ -44,9 +113,7 @@ std::vector<fs::path> videos_in_folder(const fs::path& folder) {
             videos.push_back(item.path());
         }
     }
-    std::sort(videos.begin(), videos.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename().native() < b.filename().native();
-    });
+    std::sort(videos.begin(), videos.end(), by_name);
     return videos;
 }
 

@@ -7,13 +7,14 @@
 
 namespace tondoreel {
 
-// One video to process: its path and the text that names it in messages and JSON.
+// One video to process: its path and the text that names it in messages and JSON (every
+// byte of the name kept, see name_text.h).
 struct InputVideo {
     std::filesystem::path path;
     QString text;
 };
 
-// A command-line argument that yields nothing to process, with the reason.
+// A command-line argument, or a folder below one, that yields nothing to process, and why.
 struct InputProblem {
     QString text;
     QString message;
@@ -29,7 +30,10 @@ inline constexpr char NO_VIDEOS_IN_FOLDER[] = "No supported video files in folde
 // Each argument in order: a folder stands for the regular files directly inside it whose
 // extension is a supported video extension, sorted by name; anything else is taken as a video
 // file as it stands (one that cannot be read fails later, like any other unreadable video).
-InputSet collect_inputs(const QStringList& arguments);
+// With `recursive`, a folder's sub-folders are descended too, each at its place in the name
+// order; a folder reached twice (a link loop) is listed once, and a sub-folder that cannot be
+// read becomes a problem of its own while the rest goes on.
+InputSet collect_inputs(const QStringList& arguments, bool recursive = false);
 
 // The supported videos directly inside `folder`, sorted by name. Throws
 // std::filesystem::filesystem_error when the folder cannot be listed.

@@ -13,7 +13,8 @@ namespace tondoreel {
 
 namespace {
 
-constexpr int WATCHED_SIGNALS[] = {SIGINT, SIGTERM};
+// SIGHUP: the terminal or the ssh session that ran the command has gone away.
+constexpr int WATCHED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> g_write_fd{-1};
 struct sigaction g_previous[sizeof(WATCHED_SIGNALS) / sizeof(int)];

@@ -6,8 +6,8 @@
 
 namespace tondoreel {
 
-// Turns SIGINT and SIGTERM into a Qt signal on the thread that runs the event loop, so that an
-// interrupt can cancel the run cleanly instead of killing the process in the middle of a write.
+// Turns SIGINT, SIGTERM and SIGHUP into a Qt signal on the thread that runs the event loop, so that
+// an interrupt can cancel the run cleanly instead of killing the process in the middle of a write.
 // The handler only writes a byte into a pipe (a self-pipe), the one thing it may safely do.
 // One watcher at a time; the previous handlers come back when it is destroyed.
 class InterruptWatcher : public QObject {

@@ -17,14 +17,38 @@ QByteArray json_colors(const WedgeColors& colors) {
     return out + ']';
 }
 
+QByteArray json_numbers(const std::vector<int>& numbers) {
+    QByteArray out = "[";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += QByteArray::number(numbers[i]);
+    }
+    return out + ']';
+}
+
 }  // namespace
 
 QByteArray json_result_line(const QString& video, ProfileType profile,
-                            const std::optional<QString>& output, const WedgeColors& colors) {
+                            const std::optional<QString>& output, const WedgeColors& colors,
+                            const ExtractionReport* report) {
+    const QString profile_name = QString::fromUtf8(display_name(profile));
+    QByteArray line = "{\"video\": " + json_string(video) +
+                      ", \"profile\": " + json_string(profile_name) +
+                      ", \"output\": " + (output ? json_string(*output) : QByteArray("null"));
+    if (report) {
+        line += ", \"frames_planned\": " + QByteArray::number(report->frames_planned) +
+                ", \"frames_read\": " + QByteArray::number(report->frames_read) +
+                ", \"empty_wedges\": " + json_numbers(report->empty_wedges);
+    }
+    return line + ", \"colors\": " + json_colors(colors) + "}\n";
+}
+
+QByteArray json_skipped_line(const QString& video, ProfileType profile, const QString& output) {
     const QString profile_name = QString::fromUtf8(display_name(profile));
     return "{\"video\": " + json_string(video) + ", \"profile\": " + json_string(profile_name) +
-           ", \"output\": " + (output ? json_string(*output) : QByteArray("null")) +
-           ", \"colors\": " + json_colors(colors) + "}\n";
+           ", \"output\": " + json_string(output) + ", \"skipped\": true}\n";
 }
 
 QByteArray json_error_line(const QString& video, const QString& message) {
@@ -33,13 +57,24 @@ QByteArray json_error_line(const QString& video, const QString& message) {
 
 QByteArray json_string(const QString& text) {
     static const char HEX[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
+    const auto escape_unit = [](QByteArray& out, char16_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += HEX[(unit >> shift) & 0xF];
+        }
+    };
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    for (const char ch : utf8) {
-        const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text.sliced(i, 2).toUtf8();
+            ++i;
+            continue;
+        }
+        switch (unit) {
             case '"':
                 out += "\\\"";
                 break;
@@ -62,12 +97,12 @@ QByteArray json_string(const QString& text) {
                 out += "\\t";
                 break;
             default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += HEX[byte >> 4];
-                    out += HEX[byte & 0xF];
+                // A lone surrogate is a byte of a name that is not UTF-8 (see name_text.h);
+                // it has no UTF-8 form, so it travels as its \\udcXX escape.
+                if (unit < 0x20 || QChar::isSurrogate(unit)) {
+                    escape_unit(out, unit);
                 } else {
-                    out += ch;
+                    out += QString(text[i]).toUtf8();
                 }
         }
     }

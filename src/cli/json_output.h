@@ -6,14 +6,21 @@
 
 #include "batch/processing_worker.h"
 #include "core/color/color_profile.h"
+#include "core/video/extraction_report.h"
 
 namespace tondoreel {
 
 // One line of machine-readable output per video, UTF-8, ending with a newline. Keys come in
-// reading order: video, profile, output (null when no image was written), colors as
-// [r, g, b] lists.
+// reading order: video, profile, output (null when no image was written); with a `report`,
+// frames_planned, frames_read and empty_wedges (the wedges no frame could be read for, as a
+// list of numbers, ascending); then colors as [r, g, b] lists.
 QByteArray json_result_line(const QString& video, ProfileType profile,
-                            const std::optional<QString>& output, const WedgeColors& colors);
+                            const std::optional<QString>& output, const WedgeColors& colors,
+                            const ExtractionReport* report = nullptr);
+
+// {"video": ..., "profile": ..., "output": ..., "skipped": true} for a video whose palette
+// was already there (--skip-existing).
+QByteArray json_skipped_line(const QString& video, ProfileType profile, const QString& output);
 
 // {"video": ..., "error": ...} for a video that failed.
 QByteArray json_error_line(const QString& video, const QString& message);

@@ -5,47 +5,62 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <opencv2/core/utils/logger.hpp>
+#include <cstring>
 
 #include "cli_options.h"
 #include "cli_run.h"
+#include "color_lines.h"
+#include "core/video/decoder_log.h"
 #include "input_files.h"
 #include "interrupt_watcher.h"
+#include "name_text.h"
+#include "output_stream.h"
+#include "source_bytes.h"
 #include "tondoreel_version.h"
 
 namespace {
 
 using tondoreel::CliParseOutcome;
 
-void write_to(std::FILE* stream, const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+// Results; their failure is the run's business (CliRun reports it).
+tondoreel::OutputStream g_out(STDOUT_FILENO);
+// Progress and failures: a failure to write them has nowhere to be reported.
+tondoreel::OutputStream g_err(STDERR_FILENO);
+
+int write_out(const QByteArray& bytes) {
+    g_out.write(bytes);
+    return g_out.error();
+}
+int write_err(const QByteArray& bytes) {
+    g_err.write(bytes);
+    return g_err.error();
 }
 
-void write_out(const QByteArray& bytes) {
-    write_to(stdout, bytes);
-}
-void write_err(const QByteArray& bytes) {
-    write_to(stderr, bytes);
+// The exit status of an answer on standard output, which may not have reached anyone.
+int answered(int write_error) {
+    if (write_error == 0) {
+        return tondoreel::EXIT_ALL_DONE;
+    }
+    write_err(QStringLiteral("tondoreel: Could not write the results: %1\n")
+                  .arg(QString::fromLocal8Bit(std::strerror(write_error)))
+                  .toUtf8());
+    return tondoreel::EXIT_SOME_FAILED;
 }
 
 // Help, version and usage errors; returns the exit status, or -1 to go on with a run.
 int answer_without_running(const CliParseOutcome& outcome) {
     switch (outcome.kind) {
         case CliParseOutcome::HELP:
-            write_out(outcome.help.toUtf8());
-            return tondoreel::EXIT_ALL_DONE;
+            return answered(write_out(outcome.help.toUtf8()));
         case CliParseOutcome::VERSION:
-            write_out(QStringLiteral("%1 %2\n")
-                          .arg(QCoreApplication::applicationName(),
-                               QCoreApplication::applicationVersion())
-                          .toUtf8());
-            return tondoreel::EXIT_ALL_DONE;
+            return answered(write_out(QStringLiteral("%1 %2\n")
+                                          .arg(QCoreApplication::applicationName(),
+                                               QCoreApplication::applicationVersion())
+                                          .toUtf8()));
         case CliParseOutcome::USAGE_ERROR:
             write_err(QStringLiteral("%1: %2\n\n%3")
-                          .arg(QCoreApplication::applicationName(), outcome.error, outcome.help)
+                          .arg(QCoreApplication::applicationName(),
+                               tondoreel::terminal_text(outcome.error), outcome.help)
                           .toUtf8());
             return tondoreel::EXIT_BAD_USAGE;
         case CliParseOutcome::RUN:
@@ -54,31 +69,66 @@ int answer_without_running(const CliParseOutcome& outcome) {
     return -1;
 }
 
+// The arguments as the program received them: Qt's own decoding would lose the bytes of a
+// name that is not UTF-8, so each one is taken from argv as it stands.
+QStringList arguments_of(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << tondoreel::text_from_bytes(argv[i]);
+    }
+    return arguments;
+}
+
+// The colour lines of --from-colors; an unreadable or malformed source ends the command.
+std::optional<std::vector<tondoreel::ColorLine>> colors_to_draw(const QString& source) {
+    const tondoreel::SourceBytes read = tondoreel::read_source(source);
+    tondoreel::ColorLines colors = tondoreel::read_color_lines(read.bytes);
+    const QString error = read.error.isEmpty() ? colors.error : read.error;
+    if (!error.isEmpty()) {
+        write_err(QStringLiteral("tondoreel: %1: %2\n")
+                      .arg(tondoreel::terminal_text(source), tondoreel::terminal_text(error))
+                      .toUtf8());
+        return std::nullopt;
+    }
+    return std::move(colors.lines);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A reader that goes away (`tondoreel --json ... | head`) must not kill the process in the
-    // middle of writing a palette; the failed write to it is simply ignored.
+    // middle of writing a palette; the failed write to it is reported instead.
     std::signal(SIGPIPE, SIG_IGN);
-    // Every failure gets its own "PATH: message" line; the video library's diagnostics about
-    // the backends it tried would only bury it. Whoever wants them sets OPENCV_LOG_LEVEL.
-    if (std::getenv("OPENCV_LOG_LEVEL") == nullptr) {
-        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-    }
 
+    const QStringList arguments = arguments_of(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tondoreel"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tondoreel::VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Tondoreel"));
 
-    const CliParseOutcome outcome = tondoreel::parse_cli_options(QCoreApplication::arguments());
+    const CliParseOutcome outcome = tondoreel::parse_cli_options(arguments);
     if (const int status = answer_without_running(outcome); status >= 0) {
         return status;
     }
+    const tondoreel::CliOptions& options = outcome.options;
+    // Every failure gets its own "PATH: message" line; what the video libraries say about the
+    // backends they tried would only bury it. --verbose lets it through.
+    if (!options.verbose) {
+        tondoreel::silence_decoder_logging();
+    }
+
+    std::vector<tondoreel::ColorLine> colors;
+    if (options.colors_source) {
+        auto lines = colors_to_draw(*options.colors_source);
+        if (!lines) {
+            return tondoreel::EXIT_BAD_USAGE;
+        }
+        colors = std::move(*lines);
+    }
 
     tondoreel::InterruptWatcher watcher;
-    tondoreel::CliRun run(outcome.options, tondoreel::collect_inputs(outcome.options.inputs),
-                          write_out, write_err, ::isatty(STDERR_FILENO) == 1);
+    tondoreel::CliRun run(options, tondoreel::collect_inputs(options.inputs, options.recursive),
+                          write_out, write_err, ::isatty(STDERR_FILENO) == 1, std::move(colors));
     QObject::connect(&watcher, &tondoreel::InterruptWatcher::interrupted, &run,
                      &tondoreel::CliRun::interrupt);
     QObject::connect(&run, &tondoreel::CliRun::finished, &app, &QCoreApplication::exit,

@@ -6,8 +6,11 @@
 
 #include "batch/path_text.h"
 #include "cli_options.h"
+#include "color_lines.h"
 #include "input_files.h"
 #include "json_output.h"
+#include "name_list.h"
+#include "name_text.h"
 #include "progress_display.h"
 #include "test_video.h"
 
@@ -19,6 +22,12 @@ namespace {
 
 void touch(const fs::path& path) {
     std::ofstream(path) << "x";
+}
+
+// Text with UTF-16 units as written, lone surrogates included.
+QString utf16(std::u16string_view units) {
+    return QString(reinterpret_cast<const QChar*>(units.data()),
+                   static_cast<qsizetype>(units.size()));
 }
 
 QStringList command(const QStringList& arguments) {
@@ -46,6 +55,14 @@ private slots:
     void json_strings_escape_what_json_requires();
     void json_lines_have_the_documented_shape();
 
+    void names_keep_their_bytes_data();
+    void names_keep_their_bytes();
+    void terminal_text_escapes_what_moves_the_cursor_data();
+    void terminal_text_escapes_what_moves_the_cursor();
+    void name_lists_split_on_newline_or_nul_data();
+    void name_lists_split_on_newline_or_nul();
+    void colour_lines_are_read_back();
+
     void progress_bar_on_a_terminal();
     void plain_lines_elsewhere_and_silence_when_quiet();
 
@@ -70,7 +87,9 @@ void CliPartsTest::accepted_arguments_data() {
     QTest::addColumn<int>("resolution");
     QTest::addColumn<int>("cpu");
     QTest::addColumn<int>("wedges");
-    QTest::addColumn<QString>("flags");  // j json, c colours only, t transparent, q quiet, o dir
+    // j json, c colours only, t transparent, q quiet, o dir, v verbose, s strict, S skip
+    // existing, R recursive
+    QTest::addColumn<QString>("flags");
     QTest::addColumn<QStringList>("inputs");
 
     const int vibrant = int(ProfileType::VIBRANT);
@@ -93,6 +112,9 @@ void CliPartsTest::accepted_arguments_data() {
                                                << 4000 << 100 << 360 << "jc" << QStringList{"x"};
     QTest::newRow("existing output folder") << QStringList{"-o", "%DIR%", "x"} << vibrant << 4000
                                             << 100 << 360 << "o" << QStringList{"x"};
+    QTest::newRow("batch switches")
+        << QStringList{"--verbose", "--strict", "--skip-existing", "-R", "x"} << vibrant << 4000
+        << 100 << 360 << "vsSR" << QStringList{"x"};
     QTest::newRow("names after -- may start with a dash")
         << QStringList{"-r", "64", "--", "-odd name.mp4"} << vibrant << 64 << 100 << 360 << ""
         << QStringList{"-odd name.mp4"};
@@ -120,6 +142,10 @@ void CliPartsTest::accepted_arguments() {
     QCOMPARE(o.colors_only, flags.contains('c'));
     QCOMPARE(o.transparent, flags.contains('t'));
     QCOMPARE(o.quiet, flags.contains('q'));
+    QCOMPARE(o.verbose, flags.contains('v'));
+    QCOMPARE(o.strict, flags.contains('s'));
+    QCOMPARE(o.skip_existing, flags.contains('S'));
+    QCOMPARE(o.recursive, flags.contains('R'));
     QCOMPARE(o.output_dir.has_value(), flags.contains('o'));
     if (o.output_dir) {
         QCOMPARE(*o.output_dir, _dir->path());
@@ -176,8 +202,10 @@ void CliPartsTest::help_and_version_stop_before_running() {
     QCOMPARE(parse_cli_options(command({"--help", "-p", "Sepia"})).kind, CliParseOutcome::HELP);
     QCOMPARE(parse_cli_options(command({"--version"})).kind, CliParseOutcome::VERSION);
     const QString help = parse_cli_options(command({"-h"})).help;
-    for (const char* option : {"--profile", "--resolution", "--output-dir", "--transparent",
-                               "--cpu", "--wedges", "--json", "--colors-only", "--quiet"}) {
+    for (const char* option :
+         {"--profile", "--resolution", "--output-dir", "--transparent", "--cpu", "--wedges",
+          "--json", "--colors-only", "--quiet", "--verbose", "--strict", "--skip-existing",
+          "--recursive", "--files-from", "--null", "--from-colors"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 }
@@ -230,6 +258,11 @@ void CliPartsTest::json_strings_escape_what_json_requires() {
     // And a JSON reader gets the text back.
     const QByteArray wrapped = "[" + json_string(text) + "]";
     QCOMPARE(QJsonDocument::fromJson(wrapped).array().at(0).toString(), text);
+    // A byte of a name that is not UTF-8 travels as its surrogate escape, and comes back.
+    const QString stray = utf16(u"a\xdcff\xdc80");
+    QCOMPARE(json_string(stray), QByteArray("\"a\\udcff\\udc80\""));
+    QCOMPARE(QJsonDocument::fromJson("[" + json_string(stray) + "]").array().at(0).toString(),
+             stray);
 }
 
 void CliPartsTest::json_lines_have_the_documented_shape() {
@@ -243,6 +276,83 @@ void CliPartsTest::json_lines_have_the_documented_shape() {
     QVERIFY(QJsonDocument::fromJson(no_output).object().value("output").isNull());
     QCOMPARE(json_error_line("v.mp4", "Could not open video file"),
              QByteArray("{\"video\": \"v.mp4\", \"error\": \"Could not open video file\"}\n"));
+}
+
+void CliPartsTest::names_keep_their_bytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QByteArray("clip.mp4") << "clip.mp4";
+    QTest::newRow("UTF-8, two to four bytes")
+        << QByteArray("\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x8e\xac") << QString::fromUtf8("é 東 🎬");
+    QTest::newRow("stray bytes") << QByteArray("a\xff\xfe") << utf16(u"a\xdcff\xdcfe");
+    QTest::newRow("cut sequence") << QByteArray("\xe6\x9d") << utf16(u"\xdce6\xdc9d");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << utf16(u"\xdcc0\xdcaf");
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xed\xa0\x80") << utf16(u"\xdced\xdca0\xdc80");
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << utf16(u"\xdcf4\xdc90\xdc80\xdc80");
+}
+
+void CliPartsTest::names_keep_their_bytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const std::string raw = bytes.toStdString();
+    QCOMPARE(text_from_bytes(raw), text);
+    QCOMPARE(QByteArray::fromStdString(bytes_from_text(text)), bytes);
+    QCOMPARE(path_from_bytes_text(text).native(), raw);
+}
+
+void CliPartsTest::terminal_text_escapes_what_moves_the_cursor_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QString::fromUtf8("a b/é 🎬.mp4") << QString::fromUtf8("a b/é 🎬.mp4");
+    QTest::newRow("line breaks and tabs") << "a\nb\rc\td"
+                                          << "a\\nb\\rc\\td";
+    QTest::newRow("escape, bell, DEL") << "\x1b[2J\x07\x7f"
+                                       << "\\x1b[2J\\x07\\x7f";
+    QTest::newRow("C1 control") << utf16(u"a\x009b") << "a\\u009b";
+    QTest::newRow("text reordering") << utf16(u"\x202e\x2066") << "\\u202e\\u2066";
+    QTest::newRow("stray byte") << utf16(u"a\xdcff") << "a\\xff";
+}
+
+void CliPartsTest::terminal_text_escapes_what_moves_the_cursor() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(terminal_text(text), shown);
+}
+
+void CliPartsTest::name_lists_split_on_newline_or_nul_data() {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("null");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("lines") << QByteArray("a.mp4\n b .mp4 \n\nc\n") << false
+                           << QStringList{"a.mp4", " b .mp4 ", "c"};
+    QTest::newRow("no final newline") << QByteArray("a\nb") << false << QStringList{"a", "b"};
+    QTest::newRow("NUL-separated, with newlines in names")
+        << QByteArray("a\nb\0c\0\0", 7) << true << QStringList{"a\nb", "c"};
+    QTest::newRow("stray bytes kept")
+        << QByteArray("x\xff\n") << false << QStringList{utf16(u"x\xdcff")};
+}
+
+void CliPartsTest::name_lists_split_on_newline_or_nul() {
+    QFETCH(QByteArray, list);
+    QFETCH(bool, null);
+    QFETCH(QStringList, names);
+    QCOMPARE(split_name_list(list, null), names);
+}
+
+void CliPartsTest::colour_lines_are_read_back() {
+    const QByteArray printed =
+        json_result_line(utf16(u"v\xdcff.mp4"), ProfileType::HIGHLIGHT, std::nullopt,
+                         {{1, 2, 3}, {255, 0, 128}}) +
+        json_error_line("broken.mp4", "Could not open video file") + "\n" +
+        json_skipped_line("old.mp4", ProfileType::MODE, "old_palette_mode.png");
+    const ColorLines read = read_color_lines(printed);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.lines.size(), std::size_t(1));
+    QCOMPARE(read.lines[0].video, utf16(u"v\xdcff.mp4"));
+    QCOMPARE(read.lines[0].profile, ProfileType::HIGHLIGHT);
+    QCOMPARE(read.lines[0].colors, (WedgeColors{{1, 2, 3}, {255, 0, 128}}));
 }
 
 void CliPartsTest::progress_bar_on_a_terminal() {

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "batch/path_text.h"
+#include "program_runs.h"
 #include "test_video.h"
 
 namespace tondoreel::testing {
@@ -24,78 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const RgbColor CLIP_COLOR{30, 90, 200};
-constexpr int SHORT_CLIP_FRAMES = 12;
 // Long enough, at the lowest CPU limit, to be interrupted in the middle of its scan.
 constexpr int LONG_CLIP_FRAMES = 600;
-
-struct Result {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QProcess* prepare(QProcess& process, const QStringList& arguments) {
-    process.setProgram(QStringLiteral(TONDOREEL_PROGRAM));
-    process.setArguments(arguments);
-    return &process;
-}
-
-Result run(const QStringList& arguments) {
-    QProcess process;
-    prepare(process, arguments)->start();
-    process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-fs::path make_clip(const fs::path& path, int frames = SHORT_CLIP_FRAMES) {
-    write_flat_video(path, CLIP_COLOR, frames);
-    return path;
-}
-
-QString text(const fs::path& path) {
-    return path_to_text(path);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.push_back(item.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QList<QJsonObject> json_lines(const QByteArray& out) {
-    QList<QJsonObject> objects;
-    for (const QByteArray& line : out.split('\n')) {
-        if (!line.isEmpty()) {
-            QJsonParseError error{};
-            objects << QJsonDocument::fromJson(line, &error).object();
-            if (error.error != QJsonParseError::NoError) {
-                objects.back() = QJsonObject{{"unparsable", QString::fromUtf8(line)}};
-            }
-        }
-    }
-    return objects;
-}
-
-QStringList keys_of(const QJsonObject& object) {
-    QStringList keys = object.keys();
-    keys.sort();
-    return keys;
-}
-
-// A whole PNG file: its signature first and its closing IEND chunk last.
-bool is_png(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    const std::string signature("\x89PNG\r\n\x1a\n");
-    const std::string end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
-    return bytes.size() > signature.size() + end.size() && bytes.starts_with(signature) &&
-           bytes.ends_with(end);
-}
 
 }  // namespace
 
@@ -117,6 +48,7 @@ private slots:
     void interrupt_cancels_cleanly_data();
     void interrupt_cancels_cleanly();
     void progress_bar_when_standard_error_is_a_terminal();
+    void interrupt_stops_a_large_save();
 };
 
 void CliProgramTest::writes_palettes_named_after_the_videos_data() {
@@ -157,7 +89,11 @@ void CliProgramTest::json_lines_describe_every_video() {
     QCOMPARE(result.exit_code, 1);
     const QList<QJsonObject> lines = json_lines(result.out);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(keys_of(lines[0]), (QStringList{"colors", "output", "profile", "video"}));
+    QCOMPARE(keys_of(lines[0]), (QStringList{"colors", "empty_wedges", "frames_planned",
+                                             "frames_read", "output", "profile", "video"}));
+    QVERIFY(lines[0]["frames_planned"].toInteger() > 0);
+    QCOMPARE(lines[0]["frames_read"].toInteger(), lines[0]["frames_planned"].toInteger());
+    QCOMPARE(lines[0]["empty_wedges"].toArray(), QJsonArray());
     QCOMPARE(lines[0]["video"].toString(), text(good));
     QCOMPARE(lines[0]["profile"].toString(), QStringLiteral("Mode"));
     QCOMPARE(lines[0]["output"].toString(), text(dir / "good_palette_mode.png"));
@@ -251,7 +187,7 @@ void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
     const fs::path last = make_clip(dir / "last.avi");
     const QStringList unreadable = {text(dir / "empty.mp4"), text(dir / "notes.mp4"),
                                     text(dir / "noise.mkv"), text(dir / "dangling.mp4")};
-    const Result result =
+    Result result =
         run(QStringList{"-r", "64", text(first)} + unreadable + QStringList{text(cut), text(last)});
 
     QCOMPARE(result.exit_code, 1);
@@ -261,9 +197,12 @@ void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
         QVERIFY2(result.err.contains((video + ": Could not open video file\n").toUtf8()),
                  qPrintable(video));
     }
-    // Half a clip either still gives a palette or fails with a message of its own.
+    // Half a clip either still gives a palette (with a warning about the frames it lacks) or
+    // fails with a message of its own.
     const bool cut_done = result.out.contains((text(cut) + " -> ").toUtf8());
-    QVERIFY(cut_done != result.err.contains((text(cut) + ": ").toUtf8()));
+    const bool cut_failed = result.err.replace((text(cut) + ": warning: ").toUtf8(), "")
+                                .contains((text(cut) + ": ").toUtf8());
+    QVERIFY(cut_done != cut_failed);
     QCOMPARE(result.out.count("->"), cut_done ? 3 : 2);
 }
 
@@ -347,6 +286,8 @@ void CliProgramTest::interrupt_cancels_cleanly_data() {
                                            << "64" << LONG_CLIP_FRAMES;
     QTest::newRow("SIGTERM while scanning") << int(SIGTERM) << "25"
                                             << "64" << LONG_CLIP_FRAMES;
+    QTest::newRow("SIGHUP while scanning") << int(SIGHUP) << "25"
+                                           << "64" << LONG_CLIP_FRAMES;
     QTest::newRow("SIGINT around the save") << int(SIGINT) << "100"
                                             << "4000" << SHORT_CLIP_FRAMES;
 }
@@ -372,20 +313,32 @@ void CliProgramTest::interrupt_cancels_cleanly() {
         err += process.readAllStandardError();
     }
     QVERIFY2(err.contains("[1/3]"), err.constData());
+    // The file in progress when the signal lands may still finish; none after it may start.
+    // What was printed by then says how far the run had come: on a busy machine that can be
+    // further than the first file.
+    int started = 0;
+    while (started < 3 && err.contains(QStringLiteral("[%1/3]").arg(started + 1).toUtf8())) {
+        ++started;
+    }
     ::kill(static_cast<pid_t>(process.processId()), signal_number);
     process.waitForFinished(-1);
     err += process.readAllStandardError();
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
-    QVERIFY2(!err.contains("[3/3]"), err.constData());
+    for (int later = started + 2; later <= 3; ++later) {
+        const QByteArray label = QStringLiteral("[%1/3]").arg(later).toUtf8();
+        QVERIFY2(!err.contains(label), err.constData());
+    }
     QVERIFY(err.endsWith("Cancelled\n"));
     // No temporary or partial file: a palette exists only if it was finished in full.
     std::vector<std::string> names = names_in(dir.path());
-    for (const char* palette : {"1_palette_vibrant.png", "2_palette_vibrant.png"}) {
+    for (const char* palette :
+         {"1_palette_vibrant.png", "2_palette_vibrant.png", "3_palette_vibrant.png"}) {
         const auto found = std::find(names.begin(), names.end(), palette);
         if (found != names.end()) {
             QVERIFY2(is_png(dir / palette), palette);
+            QVERIFY2(palette[0] - '0' <= started + 1, palette);
             names.erase(found);
         }
     }
@@ -395,48 +348,47 @@ void CliProgramTest::interrupt_cancels_cleanly() {
 void CliProgramTest::progress_bar_when_standard_error_is_a_terminal() {
     TempDir dir;
     const fs::path clip = make_clip(dir / "clip.avi");
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) {
+    Result result;
+    if (!run_on_terminal({"-r", "64", text(clip)}, result)) {
         QSKIP("No pseudo-terminal available here");
     }
-    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    const std::string terminal = ::ptsname(master);
+    const QByteArray& shown = result.err;
 
-    QProcess process;
-    prepare(process, {"-r", "64", text(clip)});
-    process.setChildProcessModifier([&terminal] {
-        const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
-        if (fd >= 0) {
-            ::dup2(fd, STDERR_FILENO);
-        }
-    });
-    process.start();
-    QByteArray shown;
-    const auto drain = [&] {
-        pollfd p{master, POLLIN, 0};
-        char buffer[4096];
-        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            shown.append(buffer, n);
-        }
-    };
-    while (!process.waitForFinished(20)) {
-        drain();
-    }
-    drain();
-    ::close(master);
-
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(result.exit_code, 0);
     QVERIFY2(shown.contains("\r\x1b[K[1/1] "), shown.constData());
     QVERIFY(shown.contains("/clip.avi ["));
     QVERIFY(shown.contains("] 100%"));
     QVERIFY(shown.endsWith("\r\x1b[K"));     // the bar is gone at the end
     QVERIFY(!shown.contains("clip.avi\n"));  // no plain lines on a terminal
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+    QCOMPARE(QString::fromUtf8(result.out),
              text(clip) + " -> " + text(dir / "clip_palette_vibrant.png") + "\n");
+}
+
+// The largest, transparent palette takes seconds to write; an interrupt must not wait for it,
+// and must leave neither the palette nor a temporary behind.
+void CliProgramTest::interrupt_stops_a_large_save() {
+    TempDir dir;
+    const fs::path clip = make_clip(dir / "clip.avi");
+    bool interrupted = false;
+    Result result;
+    const bool ran = run_on_terminal({"-r", "16384", "-t", text(clip)}, result,
+                                     [&](const QByteArray& shown, qint64 pid) {
+                                         // 95 %: the disc is painted and the file is being written.
+                                         if (!interrupted && shown.contains("]  95%")) {
+                                             ::kill(static_cast<pid_t>(pid), SIGINT);
+                                             interrupted = true;
+                                         }
+                                     });
+    if (!ran) {
+        QSKIP("No pseudo-terminal available here");
+    }
+
+    QVERIFY2(interrupted, result.err.constData());
+    QCOMPARE(result.exit_code, 130);
+    QCOMPARE(result.out, QByteArray());  // no palette line
+    QVERIFY2(result.err.endsWith("\r\x1b[KCancelled\r\n"), result.err.constData());
+    QVERIFY(!result.err.contains("100%"));
+    QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
 }
 
 }  // namespace tondoreel::testing

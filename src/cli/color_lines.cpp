@@ -1,0 +1,115 @@
+#include "color_lines.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli_options.h"
+
+namespace tondoreel {
+
+namespace {
+
+std::optional<ProfileType> profile_named(const QString& name) {
+    for (const std::string& candidate : get_all_profile_names()) {
+        if (name == QString::fromStdString(candidate)) {
+            return profile_type_from_name(candidate);
+        }
+    }
+    return std::nullopt;
+}
+
+// The colours of `value`, or an empty list with `error` set.
+WedgeColors colors_of(const QJsonValue& value, QString& error) {
+    if (!value.isArray()) {
+        error = QStringLiteral("\"colors\" is not a list");
+        return {};
+    }
+    const QJsonArray list = value.toArray();
+    if (list.size() < MIN_WEDGES || list.size() > MAX_WEDGES) {
+        error = QStringLiteral("%1 colours; a palette has %2 to %3")
+                    .arg(list.size())
+                    .arg(MIN_WEDGES)
+                    .arg(MAX_WEDGES);
+        return {};
+    }
+    WedgeColors colors;
+    colors.reserve(static_cast<std::size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonArray rgb = list[i].toArray();
+        if (!list[i].isArray() || rgb.size() != 3) {
+            error = QStringLiteral("colour %1 is not a list of three values").arg(i + 1);
+            return {};
+        }
+        int channel[3] = {};
+        for (int c = 0; c < 3; ++c) {
+            const double number = rgb[c].toDouble(-1.0);
+            if (!rgb[c].isDouble() || number < 0.0 || number > 255.0 ||
+                number != static_cast<double>(static_cast<int>(number))) {
+                error = QStringLiteral(
+                            "colour %1 has a value that is not a whole number from 0 "
+                            "to 255")
+                            .arg(i + 1);
+                return {};
+            }
+            channel[c] = static_cast<int>(number);
+        }
+        colors.push_back({static_cast<std::uint8_t>(channel[0]),
+                          static_cast<std::uint8_t>(channel[1]),
+                          static_cast<std::uint8_t>(channel[2])});
+    }
+    return colors;
+}
+
+// The colour line in `object`; `error` says why there is none.
+std::optional<ColorLine> line_of(const QJsonObject& object, QString& error) {
+    const QJsonValue video = object.value("video");
+    if (!video.isString() || video.toString().isEmpty()) {
+        error = QStringLiteral("no \"video\" name");
+        return std::nullopt;
+    }
+    const auto profile = profile_named(object.value("profile").toString());
+    if (!profile) {
+        error = QStringLiteral("no known \"profile\"");
+        return std::nullopt;
+    }
+    WedgeColors colors = colors_of(object.value("colors"), error);
+    if (colors.empty()) {
+        return std::nullopt;
+    }
+    return ColorLine{video.toString(), *profile, std::move(colors)};
+}
+
+}  // namespace
+
+ColorLines read_color_lines(const QByteArray& bytes) {
+    ColorLines result;
+    int number = 0;
+    for (const QByteArray& text : bytes.split('\n')) {
+        ++number;
+        if (text.trimmed().isEmpty()) {
+            continue;
+        }
+        QJsonParseError parse_error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &parse_error);
+        QString error;
+        if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
+            error = QStringLiteral("not a JSON object");
+        } else if (document.object().contains("error") ||
+                   document.object().value("skipped").toBool()) {
+            continue;  // a video that failed or was skipped: nothing to draw
+        } else if (auto line = line_of(document.object(), error)) {
+            result.lines.push_back(std::move(*line));
+            continue;
+        }
+        result.lines.clear();
+        result.error = QStringLiteral("line %1: %2").arg(number).arg(error);
+        return result;
+    }
+    if (result.lines.empty()) {
+        result.error = QStringLiteral("no colour lines");
+    }
+    return result;
+}
+
+}  // namespace tondoreel

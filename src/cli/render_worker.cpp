@@ -1,0 +1,53 @@
+#include "render_worker.h"
+
+#include <exception>
+
+#include "core/render/palette_renderer.h"
+#include "core/render/save_cancelled.h"
+#include "name_text.h"
+
+namespace tondoreel {
+
+RenderWorker::RenderWorker(std::vector<ColorLine> lines, std::vector<std::filesystem::path> outputs,
+                           int resolution, bool transparent_bg, QObject* parent)
+    : QThread(parent),
+      _lines(std::move(lines)),
+      _outputs(std::move(outputs)),
+      _resolution(resolution),
+      _transparent_bg(transparent_bg) {
+    qRegisterMetaType<WedgeColors>("tondoreel::WedgeColors");
+}
+
+RenderWorker::~RenderWorker() {
+    cancel();
+    wait();
+}
+
+void RenderWorker::cancel() {
+    _cancelled.store(true);
+}
+
+void RenderWorker::run() {
+    const PaletteRenderer renderer(_resolution);
+    const auto should_cancel = [this] { return _cancelled.load(); };
+    for (std::size_t i = 0; i < _lines.size() && !_cancelled.load(); ++i) {
+        if (_outputs[i].empty()) {
+            continue;
+        }
+        const int index = static_cast<int>(i);
+        emit file_started(index);
+        emit file_colors(index, _lines[i].colors);
+        try {
+            const PaletteImage image = renderer.render(_lines[i].colors, _transparent_bg);
+            renderer.save(image, _outputs[i], should_cancel);
+            emit file_completed(index, text_from_path(_outputs[i]));
+        } catch (const SaveCancelled&) {
+            break;
+        } catch (const std::exception& e) {
+            emit file_error(index, QString::fromLocal8Bit(e.what()));
+        }
+    }
+    emit all_completed();
+}
+
+}  // namespace tondoreel

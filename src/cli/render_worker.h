@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QThread>
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "batch/processing_worker.h"
+#include "color_lines.h"
+
+namespace tondoreel {
+
+// Draws palettes from colours already computed (--from-colors), on its own thread, with the
+// same events as ProcessingWorker so that the command reports both alike: per entry
+// `file_started`, `file_colors`, then `file_completed` or `file_error`; a cancelled entry gets
+// no closing event; `all_completed` comes last, once. A cancel also stops the save in
+// progress, which leaves no file behind.
+class RenderWorker : public QThread {
+    Q_OBJECT
+
+public:
+    RenderWorker(std::vector<ColorLine> lines, std::vector<std::filesystem::path> outputs,
+                 int resolution, bool transparent_bg, QObject* parent = nullptr);
+    ~RenderWorker() override;
+
+    // Safe from any thread, at any moment; does not wait.
+    void cancel();
+
+signals:
+    void file_started(int index);
+    void file_colors(int index, const tondoreel::WedgeColors& colors);
+    void file_completed(int index, const QString& output_path);
+    void file_error(int index, const QString& message);
+    void all_completed();
+
+protected:
+    void run() override;
+
+private:
+    std::vector<ColorLine> _lines;
+    std::vector<std::filesystem::path> _outputs;  // an empty path: leave this entry alone
+    int _resolution;
+    bool _transparent_bg;
+    std::atomic<bool> _cancelled{false};
+};
+
+}  // namespace tondoreel
