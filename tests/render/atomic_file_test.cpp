@@ -28,17 +28,9 @@ using testing::folder_entries;
 using testing::read_bytes;
 using testing::read_png_file;
 using testing::TempDir;
+using testing::wheel_colors;
 
 constexpr const char* EARLIER = "the earlier palette";
-
-std::vector<RgbColor> wheel_colors(std::size_t n) {
-    std::vector<RgbColor> colors;
-    for (std::size_t i = 0; i < n; ++i) {
-        colors.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
-                          static_cast<std::uint8_t>(i * 13 + 1)});
-    }
-    return colors;
-}
 
 const PaletteImage& small_palette() {
     static const PaletteImage img = PaletteRenderer(48).render(wheel_colors(360), true);

@@ -23,15 +23,7 @@ using testing::folder_entries;
 using testing::read_bytes;
 using testing::read_png_file;
 using testing::TempDir;
-
-std::vector<RgbColor> wheel_colors(std::size_t n) {
-    std::vector<RgbColor> colors;
-    for (std::size_t i = 0; i < n; ++i) {
-        colors.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
-                          static_cast<std::uint8_t>(i * 13 + 1)});
-    }
-    return colors;
-}
+using testing::wheel_colors;
 
 // Random bytes: they do not compress, so the file is as large as the raster.
 PaletteImage noise_image(int size, int channels) {
@@ -50,19 +42,7 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 
 void expect_decodes_to(const std::filesystem::path& path, const PaletteImage& img) {
     const testing::PngFile png = read_png_file(path);
-    EXPECT_EQ(png.chunk_types.front(), "IHDR");
-    EXPECT_EQ(png.chunk_types.back(), "IEND");
-    for (std::size_t k = 1; k + 1 < png.chunk_types.size(); ++k) {
-        EXPECT_EQ(png.chunk_types[k], "IDAT") << "chunk " << k;
-    }
-    EXPECT_EQ(png.width, static_cast<std::uint32_t>(img.size));
-    EXPECT_EQ(png.height, static_cast<std::uint32_t>(img.size));
-    EXPECT_EQ(png.bit_depth, 8);
-    EXPECT_EQ(png.color_type, img.channels == 4 ? 6 : 2);
-    EXPECT_EQ(png.interlace, 0);
-    EXPECT_EQ(png.zlib_error, "");
-    EXPECT_EQ(png.inflated_bytes, static_cast<std::size_t>(img.size) *
-                                      (static_cast<std::size_t>(img.size) * img.channels + 1));
+    testing::expect_palette_layout(png, img.size, img.size, img.channels);
     EXPECT_TRUE(
         std::equal(png.pixels.begin(), png.pixels.end(), img.pixels.begin(), img.pixels.end()))
         << "decoded pixels differ from the raster";

@@ -25,6 +25,7 @@ namespace {
 
 using testing::read_png_file;
 using testing::TempDir;
+using testing::wheel_colors;
 
 // Ends the test program if a test body hangs (a lost wake-up, a thread never joined): a bound on
 // hangs, not a measurement.
@@ -83,15 +84,6 @@ struct TestImage {
     PngImageView view() const { return {pixels.data(), width, height, channels}; }
 };
 
-std::vector<RgbColor> wheel_colors(std::size_t n) {
-    std::vector<RgbColor> colors;
-    for (std::size_t i = 0; i < n; ++i) {
-        colors.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
-                          static_cast<std::uint8_t>(i * 13 + 1)});
-    }
-    return colors;
-}
-
 TestImage disc(int size, bool transparent) {
     const PaletteImage img = PaletteRenderer(size).render(wheel_colors(360), transparent);
     return {{img.pixels.begin(), img.pixels.end()}, size, size, img.channels};
@@ -132,20 +124,7 @@ testing::PngFile decode(const std::vector<std::uint8_t>& bytes, const TempDir& d
 void expect_valid_png_of(const std::vector<std::uint8_t>& bytes, const TestImage& img,
                          const TempDir& dir) {
     const testing::PngFile png = decode(bytes, dir);
-    ASSERT_FALSE(png.chunk_types.empty());
-    EXPECT_EQ(png.chunk_types.front(), "IHDR");
-    EXPECT_EQ(png.chunk_types.back(), "IEND");
-    for (std::size_t k = 1; k + 1 < png.chunk_types.size(); ++k) {
-        EXPECT_EQ(png.chunk_types[k], "IDAT") << "chunk " << k;
-    }
-    EXPECT_EQ(png.width, static_cast<std::uint32_t>(img.width));
-    EXPECT_EQ(png.height, static_cast<std::uint32_t>(img.height));
-    EXPECT_EQ(png.bit_depth, 8);
-    EXPECT_EQ(png.color_type, img.channels == 4 ? 6 : 2);
-    EXPECT_EQ(png.interlace, 0);
-    EXPECT_EQ(png.zlib_error, "");
-    EXPECT_EQ(png.inflated_bytes, static_cast<std::size_t>(img.height) *
-                                      (static_cast<std::size_t>(img.width) * img.channels + 1));
+    testing::expect_palette_layout(png, img.width, img.height, img.channels);
     EXPECT_TRUE(png.pixels == img.pixels) << "decoded pixels differ";
 }
 

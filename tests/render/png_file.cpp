@@ -112,4 +112,30 @@ std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
     return names;
 }
 
+void expect_palette_layout(const PngFile& png, int width, int height, int channels) {
+    ASSERT_FALSE(png.chunk_types.empty());
+    EXPECT_EQ(png.chunk_types.front(), "IHDR");
+    EXPECT_EQ(png.chunk_types.back(), "IEND");
+    for (std::size_t k = 1; k + 1 < png.chunk_types.size(); ++k) {
+        EXPECT_EQ(png.chunk_types[k], "IDAT") << "chunk " << k;
+    }
+    EXPECT_EQ(png.width, static_cast<std::uint32_t>(width));
+    EXPECT_EQ(png.height, static_cast<std::uint32_t>(height));
+    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.color_type, channels == 4 ? 6 : 2);
+    EXPECT_EQ(png.interlace, 0);
+    EXPECT_EQ(png.zlib_error, "");
+    EXPECT_EQ(png.inflated_bytes,
+              static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * channels + 1));
+}
+
+std::vector<RgbColor> wheel_colors(std::size_t n) {
+    std::vector<RgbColor> colors;
+    for (std::size_t i = 0; i < n; ++i) {
+        colors.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+                          static_cast<std::uint8_t>(i * 13 + 1)});
+    }
+    return colors;
+}
+
 }  // namespace tondoreel::testing

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/color/rgb_color.h"
+
 namespace tondoreel::testing {
 
 // What a PNG file holds, read back independently of the writer under test.
@@ -26,6 +28,14 @@ struct PngFile {
 // the pixels through libpng.
 // Fails the current test (and returns what it has) when the file is not a readable PNG.
 PngFile read_png_file(const std::filesystem::path& path);
+
+// Checks what every palette file must be: IHDR, then IDAT chunks only, then IEND; 8-bit RGB or
+// RGBA of the given size, not interlaced; image data that zlib inflates on its own, exactly one
+// filter byte and one row of pixels per row. The pixels are the caller's to compare.
+void expect_palette_layout(const PngFile& png, int width, int height, int channels);
+
+// Colours that differ from wedge to wedge in every channel.
+std::vector<RgbColor> wheel_colors(std::size_t n);
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 
