@@ -11,12 +11,28 @@ namespace tondoreel {
 
 namespace {
 
+QString profile_name(ProfileType type) {
+    return QString::fromUtf8(display_name(type));
+}
+
+// "Average, Mode, ... or Weighted", from the profile table.
+QString profile_choices() {
+    QStringList names;
+    for (const std::string& name : get_all_profile_names()) {
+        names << QString::fromStdString(name);
+    }
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last
+                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 struct Options {
-    QCommandLineOption profile{{"p", "profile"},
-                               "Colour profile: Average, Mode, Vibrant, Dominant, Median, "
-                               "Highlight or Weighted, in any letter case (default: Vibrant).",
-                               "NAME",
-                               "Vibrant"};
+    QCommandLineOption profile{
+        {"p", "profile"},
+        QStringLiteral("Colour profile: %1, in any letter case (default: %2).")
+            .arg(profile_choices(), profile_name(DEFAULT_PROFILE)),
+        "NAME",
+        profile_name(DEFAULT_PROFILE)};
     QCommandLineOption resolution{
         {"r", "resolution"},
         QStringLiteral("Side of the palette image in pixels, %1 to %2 (default: 4000).")

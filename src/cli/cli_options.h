@@ -12,7 +12,7 @@ namespace tondoreel {
 
 // Everything the command line asks for, checked and in the program's own units.
 struct CliOptions {
-    ProfileType profile = ProfileType::VIBRANT;
+    ProfileType profile = DEFAULT_PROFILE;
     int resolution = 4000;
     std::optional<std::filesystem::path> output_dir;
     bool transparent = false;

@@ -12,7 +12,7 @@ namespace tondoreel {
 // One video's colours as --colors-only printed them.
 struct ColorLine {
     QString video;  // every byte kept (name_text.h)
-    ProfileType profile = ProfileType::VIBRANT;
+    ProfileType profile = DEFAULT_PROFILE;
     WedgeColors colors;
 };
 
