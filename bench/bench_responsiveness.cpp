@@ -41,10 +41,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/path_text.h"
 #include "batch/processing_worker.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
-#include "gui/qt_paths.h"
 
 namespace {
 
@@ -467,7 +467,7 @@ int run(int argc, char** argv) {
         if (!options.only.empty() && options.only != settings.name) {
             continue;
         }
-        const RunResult result = measure_run(options, settings, to_qstring(clip));
+        const RunResult result = measure_run(options, settings, path_to_text(clip));
         const std::string label = std::string("run, ") + settings.name;
         print_stall_line(label.c_str(), result.stalls, options.interval_ms);
         print_worst(result);
@@ -480,9 +480,10 @@ int run(int argc, char** argv) {
         const bool met = result.complete && worst < GOAL_MS;
         char line[256];
         std::snprintf(line, sizeof line,
-                      "@summary|Responsiveness, %s (%s px%s, CPU %d %%)|longest stall %.1f ms, "
-                      "p99 %.1f ms (idle: %.1f ms)|< %.0f ms|%s",
-                      settings.name, settings.resolution_index == 2 ? "8000" : "4000",
+                      "@summary|Responsiveness on %s, %s (%s px%s, CPU %d %%)|longest stall "
+                      "%.1f ms, p99 %.1f ms (idle: %.1f ms)|< %.0f ms|%s",
+                      qPrintable(QApplication::platformName()), settings.name,
+                      settings.resolution_index == 2 ? "8000" : "4000",
                       settings.transparent ? " transparent" : "", settings.cpu_percent, worst,
                       percentile(result.stalls.gaps_ms, 0.99), longest(idle), GOAL_MS,
                       met ? "met" : "NOT met");

@@ -62,8 +62,12 @@ section "Palette: render and save, ours against the single-thread writer and lib
   "$bench_dir/bench_palette"
 section "Memory: peak resident size of the tondoreel command" memory.log \
   "$repo/bench/bench_memory.sh" "$build"
-section "Responsiveness: the window's event loop during a 1080p run" responsiveness.log \
-  "$bench_dir/bench_responsiveness"
+section "Responsiveness: the window's event loop during a 1080p run, offscreen" responsiveness.log \
+  env QT_QPA_PLATFORM=offscreen "$bench_dir/bench_responsiveness"
+# Offscreen, nothing is drawn on a screen; under an X server (Xvfb) every repaint goes through
+# the window system, as it does on a desktop.
+section "Responsiveness: the same under an X server (Xvfb)" responsiveness-xcb.log \
+  xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$bench_dir/bench_responsiveness"
 
 # ---------------------------------------------------------------------------------------------
 # The summary, read back from the sections' output. A figure that cannot be found (a program
@@ -157,6 +161,7 @@ summary_lines "$logs/palette.log"
 first_touch_row
 summary_lines "$logs/memory.log"
 summary_lines "$logs/responsiveness.log"
+summary_lines "$logs/responsiveness-xcb.log"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo
