@@ -145,11 +145,14 @@ public:
 
 double process_cpu_seconds();
 
-// What our save would take with a free core per band: the least processor time of the slowest
-// band, each band's rows compressed alone on this thread, over the single-thread writer's least
-// processor time. An estimate for a loaded machine, where the threads cannot all run at once.
-double free_core_estimate(const PaletteImage& img, int bands, int rounds, double single_cpu) {
+// What our save would take with every core free: the bands' least processor times, each band's
+// rows compressed alone on this thread, shared out over the threads (which take bands in turn),
+// but never less than the slowest band; over the single-thread writer's least processor time.
+// An estimate for a loaded machine, where the threads cannot all run at once.
+double free_core_estimate(const PaletteImage& img, int bands, unsigned threads, int rounds,
+                          double single_cpu) {
     double slowest = 0;
+    double total = 0;
     const std::size_t row_bytes = static_cast<std::size_t>(img.size) * img.channels;
     for (int b = 0; b < bands; ++b) {
         const int first = static_cast<int>(static_cast<long long>(img.size) * b / bands);
@@ -164,8 +167,10 @@ double free_core_estimate(const PaletteImage& img, int bands, int rounds, double
             least = std::min(least, process_cpu_seconds() - before);
         }
         slowest = std::max(slowest, least);
+        total += least;
     }
-    return slowest / single_cpu;
+    const double shared = total / std::min<double>(bands, std::max(threads, 1u));
+    return std::max(slowest, shared) / single_cpu;
 }
 
 // Encoding alone, into a scratch file.
@@ -247,9 +252,9 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
         "\nRender + save, best of %d. ours = PaletteRenderer::save (%u cores); single = the "
         "single-thread\nwriter palettes were saved with before (libpng, same settings); "
         "1 band = ours on one thread;\ncpu/wall = processor time of all our threads / elapsed "
-        "time (how many cores the save had); free-core est. = processor time of the slowest band "
-        "compressed\nalone / processor time of the single-thread writer, what the time ratio would "
-        "be with a free core per band\n",
+        "time (how many cores the save had); free-core est. = processor time of the bands "
+        "compressed\nalone, shared over the threads / processor time of the single-thread writer, "
+        "what the time ratio would be with every core free\n",
         rounds, cores);
     std::printf("%6s %5s | %9s | %5s %9s %8s %11s | %9s %11s | %9s | %10s %10s | %14s | %s\n",
                 "size", "mode", "render ms", "bands", "ours ms", "cpu/wall", "ours bytes",
@@ -298,7 +303,7 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
             const double size_ratio =
                 ratio(static_cast<double>(ours.bytes), static_cast<double>(single.bytes));
             const bool time_goal = size == 8000 && transparent;
-            const double estimate = free_core_estimate(img, bands, rounds, single.least_cpu);
+            const double estimate = free_core_estimate(img, bands, cores, rounds, single.least_cpu);
             const bool met = size_ratio <= 1.01 && (!time_goal || time_ratio <= 0.6);
             std::printf(
                 "%6d %5s | %9.1f | %5d %9.1f %8.2f %11zu | %9.1f %11zu | %9.1f | %10.3f %10.3f | "
@@ -311,7 +316,7 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
             std::snprintf(
                 line, sizeof line,
                 "@summary|Palette %d %s on %u cores: time and bytes, ours / single-thread "
-                "writer|%.3f and %.3f (save had %.2f cores; with a free core per band: %.3f)|bytes "
+                "writer|%.3f and %.3f (save had %.2f cores; with every core free: %.3f)|bytes "
                 "<= 1.01%s|%s",
                 size, mode_name(transparent), cores, time_ratio, size_ratio,
                 ours.best_cpu / ours.best, estimate, time_goal ? ", time <= 0.6" : "",

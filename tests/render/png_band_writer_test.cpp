@@ -324,22 +324,24 @@ struct BandCountCase {
 
 class BandCountTest : public ::testing::TestWithParam<BandCountCase> {};
 
-TEST_P(BandCountTest, OneBandPerThreadWhereBandsAreLargeEnough) {
+TEST_P(BandCountTest, FourBandsPerThreadWhereBandsAreLargeEnoughOneOnOneThread) {
     const BandCountCase& c = GetParam();
     const std::vector<std::uint8_t> pixels(1);
     EXPECT_EQ(png_band_count({pixels.data(), c.width, c.height, c.channels}, c.threads), c.bands);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BandCountTest,
-                         ::testing::Values(BandCountCase{8000, 8000, 4, 2, 2},
-                                           BandCountCase{8000, 8000, 4, 16, 16},
-                                           BandCountCase{2000, 2000, 3, 2, 2},
-                                           BandCountCase{8000, 8000, 4, 0, 1},  // unknown
+                         ::testing::Values(BandCountCase{8000, 8000, 4, 2, 8},
+                                           BandCountCase{8000, 8000, 4, 16, 64},
+                                           BandCountCase{2000, 2000, 3, 2, 8},
+                                           BandCountCase{2000, 2000, 3, 8, 11},  // 12 MB
+                                           BandCountCase{8000, 8000, 4, 0, 1},   // unknown
                                            BandCountCase{8000, 8000, 4, 1, 1},
-                                           BandCountCase{300, 300, 4, 2, 1},    // 360 KB
-                                           BandCountCase{600, 600, 3, 8, 1},    // 1.08 MB
-                                           BandCountCase{1000, 1000, 4, 8, 3},  // 4 MB
-                                           BandCountCase{16384, 300, 4, 8, 8}));
+                                           BandCountCase{300, 300, 4, 2, 1},      // 360 KB
+                                           BandCountCase{600, 600, 3, 8, 1},      // 1.08 MB
+                                           BandCountCase{1000, 1000, 4, 8, 3},    // 4 MB
+                                           BandCountCase{16384, 300, 4, 8, 18},   // 19.7 MB
+                                           BandCountCase{16384, 20, 4, 64, 1}));  // 1.3 MB
 
 TEST(JoinAdler32Test, EqualsTheChecksumOfTheJoinedData) {
     std::vector<std::uint8_t> data(200000);

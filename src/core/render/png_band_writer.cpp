@@ -25,6 +25,9 @@ constexpr int ROWS_PER_STEP = 64;
 constexpr std::size_t WINDOW_BYTES = 32768;
 constexpr int WINDOW_BITS = 15;
 constexpr std::size_t MIN_BAND_BYTES = std::size_t{1} << 20;
+// Bands of a disc do not cost the same (flat colour compresses faster than wedge borders):
+// a few bands per thread, taken in turn, keep every thread busy to the end.
+constexpr std::size_t BANDS_PER_THREAD = 4;
 constexpr std::size_t OUTPUT_STEP_BYTES = std::size_t{1} << 16;
 constexpr std::uint32_t ADLER_BASE = 65521;
 
@@ -209,7 +212,8 @@ int png_band_count(const PngImageView& image, unsigned threads) {
     const std::size_t filtered_bytes = static_cast<std::size_t>(image.height) *
                                        (static_cast<std::size_t>(image.width) * image.channels + 1);
     const std::size_t by_size = std::max<std::size_t>(1, filtered_bytes / MIN_BAND_BYTES);
-    const std::size_t bands = std::min<std::size_t>(std::max(threads, 1u), by_size);
+    const std::size_t wanted = threads <= 1 ? 1 : std::size_t{threads} * BANDS_PER_THREAD;
+    const std::size_t bands = std::min(wanted, by_size);
     return static_cast<int>(std::min<std::size_t>(bands, std::max(image.height, 1)));
 }
 
@@ -235,10 +239,19 @@ std::size_t write_png_in_bands(ByteSink& out, PngImageView image, const PngOptio
     Progress progress;
     std::uint32_t adler = 1;
     {
+        // Each thread takes the next band not yet taken, so one whose bands compress quickly
+        // goes on with another instead of waiting for a slower one at the end.
         BandThreads threads(progress);
-        for (std::size_t b = 0; b < cut.size(); ++b) {
-            threads.start(compress_band, std::cref(layout), std::cref(options), b + 1 == cut.size(),
-                          std::ref(cut[b]), std::ref(progress));
+        std::atomic<std::size_t> next_band{0};
+        const auto take_bands = [&] {
+            for (std::size_t b = next_band++; b < cut.size() && !progress.stop; b = next_band++) {
+                compress_band(layout, options, b + 1 == cut.size(), cut[b], progress);
+            }
+        };
+        const std::size_t thread_count =
+            std::min<std::size_t>(cut.size(), std::max(1u, std::thread::hardware_concurrency()));
+        for (std::size_t t = 0; t < thread_count; ++t) {
+            threads.start(take_bands);
         }
         // Asks about cancelling once per finished group of rows, and writes each band out as
         // soon as it and the bands before it are done, while later ones still compress.

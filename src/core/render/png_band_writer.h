@@ -10,23 +10,27 @@
 namespace tondoreel {
 
 // A PNG written on every core. Deflate at a high level is nearly all the time a palette takes
-// to save and runs on one thread; here the image's rows are cut into bands, each band is
-// compressed on its own thread, and the bands' outputs are joined into one zlib stream: every
-// band but the last ends on a byte boundary (a full flush), the stream's header and Adler-32
-// checksum are written around them, and each band starts with the 32 KiB of filtered data
-// before it as its dictionary, so it finds the same matches a single stream would.
+// to save and runs on one thread; here the image's rows are cut into bands, the processor's
+// threads compress them, each taking the next band not yet taken, and the bands' outputs are joined
+// into one zlib stream: every band but the last ends on a byte boundary (a full flush), the
+// stream's header and Adler-32 checksum are written around them, and each band starts with the 32
+// KiB of filtered data before it as its dictionary, so it finds the same matches a single stream
+// would.
 //
 // libpng cannot take data that is already compressed, so the file's chunks are written
 // directly (png_chunks.h).
 
-// The number of bands for `image` with `threads` threads at hand: one per thread, fewer where a
-// band would hold less than about a megabyte of raster (a thread then costs more than it saves).
+// The number of bands for `image` with `threads` threads at hand: four per thread, so that bands
+// which compress faster than others leave no thread idle at the end; one on a single thread;
+// fewer where a band would hold less than about a megabyte of raster (its thread would then
+// cost more than it saves).
 int png_band_count(const PngImageView& image, unsigned threads);
 
-// Writes `image` as a PNG stream into `out`, compressed in `bands` bands (at most one per row),
-// each on its own thread: 8 bits per channel, colour type 2 or 6, no interlacing, and only
-// IHDR, IDAT and IEND. `options` must name one of the five fixed row filters; an absent or
-// adaptive filter throws std::invalid_argument. Returns the number of bytes written.
+// Writes `image` as a PNG stream into `out`, compressed in `bands` bands (at most one per row)
+// by as many threads as the processor has, at most one per band: 8 bits per channel, colour type 2
+// or 6, no interlacing, and only IHDR, IDAT and IEND. `options` must name one of the five fixed row
+// filters; an absent or adaptive filter throws std::invalid_argument. Returns the number of bytes
+// written.
 //
 // `should_cancel`, when given, is asked on the calling thread only: once before any work and
 // once for each group of rows a band finishes. A true answer stops the write with SaveCancelled.
