@@ -40,6 +40,12 @@ bool FakeFrameSource::read(cv::Mat& frame) {
         _video->on_read(position);
     }
     _video->reads.push_back(position);
+    _stalled_at.reset();
+    if (_video->stalling_frames.count(position) > 0) {
+        _stalled_at = position;
+        frame.release();
+        return false;
+    }
     if (position >= _video->decodable_frames || _video->failing_frames.count(position) > 0) {
         frame.release();
         return false;

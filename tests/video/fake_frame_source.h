@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -26,7 +27,10 @@ struct FakeVideo {
     double height = 48.0;
     std::int64_t decodable_frames = std::numeric_limits<std::int64_t>::max();
     std::set<std::int64_t> failing_frames;  // read reports failure
-    std::set<std::int64_t> empty_frames;    // read reports success but delivers no image
+    // Read reports failure and the decoder's position stays at the frame, as in a damaged
+    // stretch that it cannot decode past; the frames after it read again.
+    std::set<std::int64_t> stalling_frames;
+    std::set<std::int64_t> empty_frames;  // read reports success but delivers no image
     std::function<RgbColor(std::int64_t frame)> color_of = [](std::int64_t frame) {
         return RgbColor{static_cast<std::uint8_t>(40 + frame % 200), 120, 200};
     };
@@ -58,13 +62,16 @@ public:
     bool seek(std::int64_t frame) override;
     bool read(cv::Mat& frame) override;
     // Like a decoder's count, it never passes the last decodable frame.
-    std::int64_t position() override { return std::min(_position, _video->decodable_frames); }
+    std::int64_t position() override {
+        return _stalled_at ? *_stalled_at : std::min(_position, _video->decodable_frames);
+    }
     void release() override;
 
 private:
     std::shared_ptr<FakeVideo> _video;
     bool _open = false;
     std::int64_t _position = 0;
+    std::optional<std::int64_t> _stalled_at;  // the failed read of a stalling frame
 };
 
 inline FrameSourceFactory fake_factory(std::shared_ptr<FakeVideo> video) {

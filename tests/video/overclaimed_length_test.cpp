@@ -80,7 +80,8 @@ TEST_P(OverclaimedLength, KeepsTheFramesThereOrFailsNamingBothNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     SampleCounts, OverclaimedLength,
     ::testing::Values(Claim{240, ""}, Claim{250, ""}, Claim{480, ""}, Claim{960, ""},
-                      Claim{961, "Video reports 961 frames, but its stream ends after 240"},
+                      Claim{24000, ""}, Claim{240000, ""},
+                      Claim{240001, "Video reports 240001 frames, but its stream ends after 240"},
                       Claim{2500000, "Video reports 2500000 frames, but its stream ends after 240"},
                       Claim{2147483648U,
                             "Video reports 2147483648 frames, but its stream ends after 240"}),

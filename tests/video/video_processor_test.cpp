@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/video/frame_scan.h"
 #include "core/video/sampling_plan.h"
 #include "fake_frame_source.h"
 
@@ -133,14 +134,16 @@ TEST_F(VideoProcessorTest, FailedReadsLeaveOnlyTheirWedgesBlack) {
     EXPECT_EQ(extract(), expected);
 }
 
-// The first read finds the video empty; no later frame is asked for, yet every planned attempt
-// is counted and reported.
+// The first read finds the video empty; the scan asks for no later frame (a second opening
+// checks four later ones, evenly spread to the last, and finds them unreadable too), yet every
+// planned attempt is counted and reported.
 TEST_F(VideoProcessorTest, VideoWithNoReadableFrameStillGivesEveryWedge) {
     video->decodable_frames = 0;
     const Extraction extraction =
         processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
     EXPECT_EQ(extraction.colors, std::vector<RgbColor>(360, RgbColor{0, 0, 0}));
-    EXPECT_EQ(video->reads, std::vector<std::int64_t>{0});
+    EXPECT_EQ(video->reads, (std::vector<std::int64_t>{0, 29, 59, 89, 119}));
+    EXPECT_EQ(video->opens, 3);
     EXPECT_EQ(extraction.report.frames_planned, 120);
     EXPECT_EQ(extraction.report.frames_read, 0);
     EXPECT_EQ(extraction.report.empty_wedges.size(), 360u);
@@ -158,15 +161,54 @@ TEST_F(VideoProcessorTest, ReadsAreBoundedByThePlanNotByTheClaimedLength) {
 
 // A claim up to four times the frames the video holds keeps the colours of what is there and
 // black past the end; a larger one fails once the scan has met the end, naming both numbers.
-TEST_F(VideoProcessorTest, ClaimsOfMoreThanFourTimesTheFramesHeldFail) {
+// A stretch the decoder cannot get past looks like the end of the video from where the scan
+// stands; the frames after it still read, so the scan reads on: the same colours as a scan that
+// fails on the stretch and reads everything else, and only the stretch's wedges black.
+TEST_F(VideoProcessorTest, DamagedStretchInTheMiddleIsNotTakenForTheEnd) {
+    const SamplingPlan plan = build_sampling_plan(120 / 24.0, 24, 120, NUM_WEDGES);
+    auto run = [&](const std::shared_ptr<FakeVideo>& scripted) {
+        video = scripted;
+        attach(processor);
+        return processor.extract("clip.mp4", ProfileType::MEDIAN);
+    };
+    auto stalling = std::make_shared<FakeVideo>();
+    auto failing = std::make_shared<FakeVideo>();
+    for (std::int64_t frame = 40; frame < 70; ++frame) {
+        stalling->stalling_frames.insert(frame);
+        failing->failing_frames.insert(frame);
+    }
+    const Extraction stalled = run(stalling);
+    const Extraction failed = run(failing);
+    EXPECT_EQ(stalled.colors, failed.colors);
+    EXPECT_EQ(stalled.report.frames_read, failed.report.frames_read);
+    EXPECT_EQ(stalled.report.frames_planned, plan.total_frames_to_read);
+    ASSERT_FALSE(stalled.report.empty_wedges.empty());
+    EXPECT_LT(stalled.report.empty_wedges.back(), NUM_WEDGES - 1);
+    EXPECT_FALSE(stalled.colors.back() == (RgbColor{0, 0, 0}));
+    EXPECT_EQ(video->open_sources, 0);
+}
+
+// A real end is still taken for one when the frames checked after it cannot be read either.
+TEST_F(VideoProcessorTest, EndConfirmedByTheLaterFramesStopsReading) {
+    video->decodable_frames = 60;
+    video->stalling_frames = {60};
+    attach(processor);
+    const Extraction extraction = processor.extract("clip.mp4", ProfileType::MEDIAN);
+    const auto past_end = std::count_if(video->reads.begin(), video->reads.end(),
+                                        [](std::int64_t f) { return f >= 60; });
+    EXPECT_LE(past_end, 1 + static_cast<std::ptrdiff_t>(END_CHECK_FRAMES));
+    EXPECT_EQ(extraction.report.frames_read, 60);
+}
+
+TEST_F(VideoProcessorTest, ClaimsOfMoreThanAThousandTimesTheFramesHeldFail) {
     struct Case {
         double claimed;
         std::int64_t held;
         std::string error;  // empty: colours come back
     };
     for (const Case& c :
-         {Case{120, 119, ""}, Case{120, 60, ""}, Case{120, 30, ""},
-          Case{121, 30, "Video reports 121 frames, but its stream ends after 30"},
+         {Case{120, 119, ""}, Case{120, 60, ""}, Case{120, 30, ""}, Case{240, 4, ""},
+          Case{240001, 240, "Video reports 240001 frames, but its stream ends after 240"},
           Case{2147483648.0, 240, "Video reports 2147483648 frames, but its stream ends after 240"},
           Case{2500000, 240, "Video reports 2500000 frames, but its stream ends after 240"}}) {
         SCOPED_TRACE(c.claimed);
@@ -185,10 +227,11 @@ TEST_F(VideoProcessorTest, ClaimsOfMoreThanFourTimesTheFramesHeldFail) {
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(video->open_sources, 0);
         if (!c.error.empty()) {
-            // No frame after the first one past the end was asked for.
-            ASSERT_GE(video->reads.size(), 2u);
-            EXPECT_GE(video->reads.back(), c.held);
-            EXPECT_LT(video->reads.end()[-2], c.held);
+            // Past the end, only the first failed read and the check of a few later frames.
+            const auto past_end = std::count_if(video->reads.begin(), video->reads.end(),
+                                                [&](std::int64_t f) { return f >= c.held; });
+            EXPECT_GE(past_end, 1);
+            EXPECT_LE(past_end, 1 + static_cast<std::ptrdiff_t>(END_CHECK_FRAMES));
             continue;
         }
         ASSERT_EQ(extraction.colors.size(), 360u);

@@ -80,6 +80,18 @@ std::optional<std::int64_t> frames_before_the_end(FrameSource& source, std::int6
     return std::nullopt;
 }
 
+// Up to END_CHECK_FRAMES of the frames after index `i` of the plan, evenly spread, the last
+// planned frame always among them.
+std::vector<std::int64_t> frames_to_check_after(const SamplingPlan& plan, std::size_t i) {
+    const std::size_t remaining = plan.frames_needed.size() - (i + 1);
+    const std::size_t count = std::min(remaining, END_CHECK_FRAMES);
+    std::vector<std::int64_t> frames;
+    for (std::size_t k = 1; k <= count; ++k) {
+        frames.push_back(plan.frames_needed[i + (remaining * k) / count]);
+    }
+    return frames;
+}
+
 void report_reading(const ProgressCallback& progress, std::int64_t frames_read,
                     std::int64_t total_frames_to_read, int num_wedges) {
     const double pct =
@@ -96,7 +108,9 @@ ScanResult scan_frames(FrameSource& source, const SamplingPlan& plan, const Scan
     std::int64_t frames_read = 0;
     cv::Mat frame;
     Thumbnailer thumbnailer(settings, pools);
-    for (std::int64_t target_frame : plan.frames_needed) {
+    bool end_ruled_out = false;  // a failure that looked like the end turned out not to be
+    for (std::size_t i = 0; i < plan.frames_needed.size(); ++i) {
+        const std::int64_t target_frame = plan.frames_needed[i];
         if (hooks.stop_requested()) {
             thumbnailer.store_pending();
             return result;
@@ -107,8 +121,14 @@ ScanResult scan_frames(FrameSource& source, const SamplingPlan& plan, const Scan
                 if (!frame.empty()) {
                     thumbnailer.add(frame, plan.frame_to_wedges.of(target_frame));
                 }
-            } else {
-                result.frames_in_video = frames_before_the_end(source, target_frame);
+            } else if (!end_ruled_out) {
+                const std::optional<std::int64_t> end = frames_before_the_end(source, target_frame);
+                if (end && settings.frames_readable_after &&
+                    settings.frames_readable_after(frames_to_check_after(plan, i))) {
+                    end_ruled_out = true;
+                } else {
+                    result.frames_in_video = end;
+                }
             }
             if (settings.sleep_time > 0) {
                 hooks.sleep(std::chrono::duration<double>(settings.sleep_time));

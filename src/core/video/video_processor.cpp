@@ -1,6 +1,7 @@
 #include "core/video/video_processor.h"
 
 #include <algorithm>
+#include <opencv2/core/mat.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -137,9 +138,23 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         if (!source->open(video_path)) {
             throw VideoOpenError(source->open_failure());
         }
+        // A second opening of the video looks past a failure that seems to be the end, so that
+        // a damaged stretch in the middle is not taken for it.
+        const auto frames_readable_after = [&](std::span<const std::int64_t> frames) {
+            const std::unique_ptr<FrameSource> checker = make_source(_frame_source_factory);
+            FrameSourceGuard checker_guard(*checker);
+            if (!checker->open(video_path)) {
+                return false;
+            }
+            cv::Mat frame;
+            return std::any_of(frames.begin(), frames.end(), [&](std::int64_t f) {
+                return checker->seek(f) && checker->read(frame) && !frame.empty();
+            });
+        };
         const ScanSettings settings{.downsample_size = _downsample_size,
                                     .sleep_time = sleep_time,
-                                    .shrink_in_background = shrinks_in_background(_cpu_limit)};
+                                    .shrink_in_background = shrinks_in_background(_cpu_limit),
+                                    .frames_readable_after = frames_readable_after};
         scan = scan_frames(*source, plan, settings, hooks, pools);
         if (!scan) {
             return {};

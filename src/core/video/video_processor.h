@@ -19,10 +19,11 @@ namespace tondoreel {
 // The number of wedges of every palette the application makes.
 inline constexpr int NUM_WEDGES = 360;
 
-// A video may claim up to this many times the frames its decoder finds: a truncated file that
-// lost its second half still gives the first half's colours and black for the rest. A larger
-// claim fails the extraction, naming both numbers.
-inline constexpr std::int64_t MAX_CLAIMED_FRAMES_FACTOR = 4;
+// A video may claim up to this many times the frames its decoder finds: a truncated file, even
+// one that kept only a few of its frames, still gives their colours and black for the rest. A
+// larger claim is a broken header rather than a lost tail (claims of millions of frames for a
+// few hundred held have been met), and fails the extraction, naming both numbers.
+inline constexpr std::int64_t MAX_CLAIMED_FRAMES_FACTOR = 1000;
 
 // Turns one video file into one colour per wedge of its running time.
 // One processor serves a whole run; `cancel` may be called from any thread.
