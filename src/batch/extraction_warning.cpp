@@ -6,9 +6,10 @@
 namespace tondoreel {
 
 namespace {
-const QChar EN_DASH(0x2013);
-}
 
+const QChar EN_DASH(0x2013);
+
+// Ascending wedge numbers as collapsed ranges: {3, 56, 57, 58} gives "3, 56–58".
 QString wedge_ranges(const std::vector<int>& wedges) {
     QStringList parts;
     std::size_t i = 0;
@@ -23,6 +24,8 @@ QString wedge_ranges(const std::vector<int>& wedges) {
     }
     return parts.join(QStringLiteral(", "));
 }
+
+}  // namespace
 
 QString extraction_warning(const ExtractionReport& report) {
     if (report.all_frames_read()) {

@@ -11,7 +11,4 @@ namespace tondoreel {
 // planned frame was read. The command line prints it as a warning, the window as a tooltip.
 QString extraction_warning(const ExtractionReport& report);
 
-// Ascending wedge numbers as collapsed ranges: {3, 56, 57, 58} gives "3, 56–58".
-QString wedge_ranges(const std::vector<int>& wedges);
-
 }  // namespace tondoreel

@@ -39,8 +39,6 @@ public:
     // thread or the extractor it is using.
     ~ProcessingWorker() override;
 
-    const RunSettings& settings() const { return _settings; }
-
     // Safe from any thread, at any moment, any number of times; does not wait. An extraction
     // under way, or one about to begin, stops at its next frame read or wedge.
     void cancel();
