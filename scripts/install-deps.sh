@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config make
   qt6-base-dev libgl-dev
-  libopencv-dev libpng-dev zlib1g-dev
+  libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
   clang libclang-rt-14-dev

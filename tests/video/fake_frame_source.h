@@ -13,6 +13,7 @@
 
 #include "core/color/rgb_color.h"
 #include "core/video/frame_source.h"
+#include "core/video/stream_extent.h"
 
 namespace tondoreel::testing {
 
@@ -47,6 +48,7 @@ struct FakeVideo {
     std::int64_t grabs = 0;
     std::vector<std::int64_t> seeks;
     std::vector<std::int64_t> reads;  // the position of every read attempt
+    int measures = 0;                 // passes over the stream's packets
 };
 
 class FakeFrameSource final : public FrameSource {
@@ -76,6 +78,18 @@ private:
 
 inline FrameSourceFactory fake_factory(std::shared_ptr<FakeVideo> video) {
     return [video] { return std::make_unique<FakeFrameSource>(video); };
+}
+
+// Counts the scripted stream's packets as a demuxer would: one per decodable frame, or per
+// claimed frame when every frame decodes; frames past them are unreachable.
+inline StreamMeasure fake_measure(std::shared_ptr<FakeVideo> video) {
+    return [video](const std::filesystem::path&, double, const std::function<bool()>&) {
+        ++video->measures;
+        const std::int64_t packets =
+            std::min(video->decodable_frames, static_cast<std::int64_t>(video->frame_count));
+        return std::optional<StreamExtent>(
+            StreamExtent{.packets = packets, .first_unreachable = packets});
+    };
 }
 
 }  // namespace tondoreel::testing

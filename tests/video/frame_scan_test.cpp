@@ -31,13 +31,23 @@ protected:
         FakeFrameSource source(video);
         source.open("clip.mp4");
         const ExtractionHooks hooks{cancelled, sleeper, progress};
-        return scan_frames(source, plan, {.downsample_size = 4, .sleep_time = 0}, hooks, pools);
+        return scan_frames(source, plan,
+                           {.downsample_size = 4, .sleep_time = 0, .stream_extent = stream_extent},
+                           hooks, pools);
+    }
+
+    // What the stream's packets say, as a demuxer would count them for `video`.
+    void measure_like_a_demuxer() {
+        stream_extent = [this] {
+            return fake_measure(video)("clip.mp4", video->fps, [] { return false; });
+        };
     }
 
     std::shared_ptr<FakeVideo> video = std::make_shared<FakeVideo>();
     std::atomic<bool> cancelled{false};
     Sleeper sleeper = [](std::chrono::duration<double>) {};
     ProgressCallback progress;
+    std::function<std::optional<StreamExtent>()> stream_extent;
 };
 
 TEST_F(FrameScanTest, GrabsAcrossGapsUpToFiftyAndSeeksBeyond) {
@@ -105,22 +115,62 @@ TEST_F(FrameScanTest, FailedReadsContributeNothingAndCountersAdvance) {
     EXPECT_FALSE(pools.is_empty(4));
 }
 
-// A file that claims more frames than it holds: the first read past its end fails, and the
-// scan asks for no frame after it, yet reports every planned attempt.
-TEST_F(FrameScanTest, FileShorterThanItClaimsIsReadUpToItsEnd) {
+// A file that claims more frames than it holds: the first read past its end fails as if the
+// video had ended, the stream's packets are counted once, and no frame past them is asked for;
+// yet every planned attempt is reported.
+TEST_F(FrameScanTest, FileShorterThanItClaimsIsReadUpToItsPackets) {
     video->decodable_frames = 60;
+    measure_like_a_demuxer();
     const SamplingPlan plan = build_sampling_plan(120 / 24.0, 24, 120, 360);
     WedgePools pools(360);
     std::vector<int> reports;
     progress = [&](int current, int) { reports.push_back(current); };
     const ScanResult result = scan(plan, pools);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result.frames_in_video, 60);
+    ASSERT_TRUE(result.extent);
+    EXPECT_EQ(result.extent->packets, 60);
+    EXPECT_EQ(video->measures, 1);
     EXPECT_EQ(video->reads, Frames(plan.frames_needed.begin(), plan.frames_needed.begin() + 61));
     EXPECT_EQ(pools.thumbnail_count(), 60u);
     EXPECT_FALSE(pools.is_empty(0));
     EXPECT_TRUE(pools.is_empty(359));
     EXPECT_EQ(reports, (std::vector<int>{90, 180}));
+}
+
+// The packets decide only what they can: without a measure, with one that knows nothing, or
+// with one whose packets reach past the failure (a damaged stretch the decoder stalls on), every
+// planned frame is asked for, and the frames after the stretch are read.
+TEST_F(FrameScanTest, EveryFrameTheStreamMayHoldIsReadAfterAFailureThatLooksLikeTheEnd) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<StreamExtent>()> extent;
+    };
+    const std::vector<Case> cases{
+        {"no measure", {}},
+        {"a measure that knows nothing", [] { return std::optional<StreamExtent>(); }},
+        {"packets past the stretch", [] {
+             return std::optional<StreamExtent>(StreamExtent{120, 120});
+         }}};
+    const SamplingPlan plan = build_sampling_plan(120 / 24.0, 24, 120, 360);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        video = std::make_shared<FakeVideo>();
+        for (std::int64_t frame = 40; frame < 70; ++frame) {
+            video->stalling_frames.insert(frame);
+        }
+        int asked = 0;
+        stream_extent = c.extent ? std::function<std::optional<StreamExtent>()>([&] {
+            ++asked;
+            return c.extent();
+        })
+                                 : nullptr;
+        WedgePools pools(360);
+        ASSERT_TRUE(scan(plan, pools));
+        EXPECT_EQ(asked, c.extent ? 1 : 0);
+        EXPECT_EQ(video->reads, plan.frames_needed);
+        EXPECT_EQ(pools.thumbnail_count(), 90u);
+        EXPECT_FALSE(pools.is_empty(359));
+    }
 }
 
 // Stopping at the end changes nothing but the work: the same pools, in the same order, as a
@@ -148,6 +198,7 @@ TEST_F(FrameScanTest, StoppingAtTheEndGivesThePoolsOfReadingEveryFrame) {
     ending->frame_count = static_cast<double>(claimed);
     ending->decodable_frames = held;
     ending->failing_frames = {plan.frames_needed[3]};
+    measure_like_a_demuxer();
     auto failing = std::make_shared<FakeVideo>(*ending);
     failing->decodable_frames = std::numeric_limits<std::int64_t>::max();
     for (std::int64_t frame = held; frame < claimed; ++frame) {
@@ -156,8 +207,9 @@ TEST_F(FrameScanTest, StoppingAtTheEndGivesThePoolsOfReadingEveryFrame) {
     ScanResult ended;
     ScanResult read_through;
     EXPECT_EQ(pools_of(ending, ended), pools_of(failing, read_through));
-    EXPECT_EQ(ended.frames_in_video, held);
-    EXPECT_EQ(read_through.frames_in_video, std::nullopt);
+    ASSERT_TRUE(ended.extent);
+    EXPECT_EQ(ended.extent->packets, held);
+    EXPECT_EQ(read_through.extent, std::nullopt);  // its failures never looked like the end
     EXPECT_EQ(failing->reads, plan.frames_needed);
     const auto first_past_end =
         std::lower_bound(plan.frames_needed.begin(), plan.frames_needed.end(), held);

@@ -34,6 +34,7 @@ protected:
 
     void attach(VideoProcessor& p) {
         p.set_frame_source_factory(fake_factory(video));
+        p.set_stream_measure(fake_measure(video));
         p.set_sleeper(
             [this](std::chrono::duration<double> time) { sleeps.push_back(time.count()); });
     }
@@ -134,16 +135,16 @@ TEST_F(VideoProcessorTest, FailedReadsLeaveOnlyTheirWedgesBlack) {
     EXPECT_EQ(extract(), expected);
 }
 
-// The first read finds the video empty; the scan asks for no later frame (a second opening
-// checks four later ones, evenly spread to the last, and finds them unreadable too), yet every
-// planned attempt is counted and reported.
+// The first read finds the video empty; the stream's packets say no later frame can be read,
+// so the scan asks for none, yet every planned attempt is counted and reported.
 TEST_F(VideoProcessorTest, VideoWithNoReadableFrameStillGivesEveryWedge) {
     video->decodable_frames = 0;
     const Extraction extraction =
         processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
     EXPECT_EQ(extraction.colors, std::vector<RgbColor>(360, RgbColor{0, 0, 0}));
-    EXPECT_EQ(video->reads, (std::vector<std::int64_t>{0, 29, 59, 89, 119}));
-    EXPECT_EQ(video->opens, 3);
+    EXPECT_EQ(video->reads, (std::vector<std::int64_t>{0}));  // the stream holds no packet
+    EXPECT_EQ(video->opens, 2);
+    EXPECT_EQ(video->measures, 1);
     EXPECT_EQ(extraction.report.frames_planned, 120);
     EXPECT_EQ(extraction.report.frames_read, 0);
     EXPECT_EQ(extraction.report.empty_wedges.size(), 360u);
@@ -159,8 +160,6 @@ TEST_F(VideoProcessorTest, ReadsAreBoundedByThePlanNotByTheClaimedLength) {
     EXPECT_EQ(video->open_sources, 0);
 }
 
-// A claim up to four times the frames the video holds keeps the colours of what is there and
-// black past the end; a larger one fails once the scan has met the end, naming both numbers.
 // A stretch the decoder cannot get past looks like the end of the video from where the scan
 // stands; the frames after it still read, so the scan reads on: the same colours as a scan that
 // fails on the stretch and reads everything else, and only the stretch's wedges black.
@@ -188,18 +187,43 @@ TEST_F(VideoProcessorTest, DamagedStretchInTheMiddleIsNotTakenForTheEnd) {
     EXPECT_EQ(video->open_sources, 0);
 }
 
-// A real end is still taken for one when the frames checked after it cannot be read either.
-TEST_F(VideoProcessorTest, EndConfirmedByTheLaterFramesStopsReading) {
+// A real end: past the stream's packets no frame is asked for, and the packets are counted once.
+// A clean video never has them counted.
+TEST_F(VideoProcessorTest, FramesPastTheStreamsPacketsAreNotAskedFor) {
     video->decodable_frames = 60;
     video->stalling_frames = {60};
     attach(processor);
     const Extraction extraction = processor.extract("clip.mp4", ProfileType::MEDIAN);
     const auto past_end = std::count_if(video->reads.begin(), video->reads.end(),
                                         [](std::int64_t f) { return f >= 60; });
-    EXPECT_LE(past_end, 1 + static_cast<std::ptrdiff_t>(END_CHECK_FRAMES));
+    EXPECT_EQ(past_end, 1);
+    EXPECT_EQ(video->measures, 1);
     EXPECT_EQ(extraction.report.frames_read, 60);
+
+    video = std::make_shared<FakeVideo>();
+    attach(processor);
+    EXPECT_EQ(extract(), expected_colors());
+    EXPECT_EQ(video->measures, 0);
 }
 
+// Stopping while the packets are counted: the measure is told, and the extraction ends as
+// cancelled, with nothing left open.
+TEST_F(VideoProcessorTest, CancelWhileThePacketsAreCountedStopsTheExtraction) {
+    video->decodable_frames = 60;
+    bool saw_stop = false;
+    processor.set_stream_measure(
+        [&](const std::filesystem::path&, double, const std::function<bool()>& stop_requested) {
+            processor.cancel();
+            saw_stop = stop_requested();
+            return std::optional<StreamExtent>();
+        });
+    EXPECT_TRUE(processor.extract("clip.mp4", ProfileType::MEDIAN).colors.empty());
+    EXPECT_TRUE(saw_stop);
+    EXPECT_EQ(video->open_sources, 0);
+}
+
+// A claim up to a thousand times the packets the stream holds keeps the colours of what is there
+// and black past the end; a larger one fails once the packets are counted, naming both numbers.
 TEST_F(VideoProcessorTest, ClaimsOfMoreThanAThousandTimesTheFramesHeldFail) {
     struct Case {
         double claimed;
@@ -227,11 +251,11 @@ TEST_F(VideoProcessorTest, ClaimsOfMoreThanAThousandTimesTheFramesHeldFail) {
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(video->open_sources, 0);
         if (!c.error.empty()) {
-            // Past the end, only the first failed read and the check of a few later frames.
+            // Past the end, only the first failed read; the claim fails as soon as the packets
+            // are counted.
             const auto past_end = std::count_if(video->reads.begin(), video->reads.end(),
                                                 [&](std::int64_t f) { return f >= c.held; });
-            EXPECT_GE(past_end, 1);
-            EXPECT_LE(past_end, 1 + static_cast<std::ptrdiff_t>(END_CHECK_FRAMES));
+            EXPECT_EQ(past_end, 1);
             continue;
         }
         ASSERT_EQ(extraction.colors.size(), 360u);

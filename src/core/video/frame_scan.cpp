@@ -1,7 +1,7 @@
 #include "core/video/frame_scan.h"
 
+#include <limits>
 #include <opencv2/core/mat.hpp>
-#include <span>
 #include <utility>
 
 #include "core/video/thumbnail_shrinker.h"
@@ -69,27 +69,12 @@ private:
     cv::Mat _rgb;
 };
 
-// After a failed read of `target_frame`: the number of frames the video holds when the decoder
-// ran out of them before reaching it, nothing when the frame itself was bad (the decoder moved
-// past it) or the decoder cannot tell.
-std::optional<std::int64_t> frames_before_the_end(FrameSource& source, std::int64_t target_frame) {
+// After a failed read of `target_frame`: whether the decoder ran out of frames before reaching
+// it (it stayed at or before the frame) rather than moving past one bad frame. A damaged
+// stretch in the middle of a file looks the same from here.
+bool looks_like_the_end(FrameSource& source, std::int64_t target_frame) {
     const std::int64_t position = source.position();
-    if (position >= 0 && position <= target_frame) {
-        return position;
-    }
-    return std::nullopt;
-}
-
-// Up to END_CHECK_FRAMES of the frames after index `i` of the plan, evenly spread, the last
-// planned frame always among them.
-std::vector<std::int64_t> frames_to_check_after(const SamplingPlan& plan, std::size_t i) {
-    const std::size_t remaining = plan.frames_needed.size() - (i + 1);
-    const std::size_t count = std::min(remaining, END_CHECK_FRAMES);
-    std::vector<std::int64_t> frames;
-    for (std::size_t k = 1; k <= count; ++k) {
-        frames.push_back(plan.frames_needed[i + (remaining * k) / count]);
-    }
-    return frames;
+    return position >= 0 && position <= target_frame;
 }
 
 void report_reading(const ProgressCallback& progress, std::int64_t frames_read,
@@ -108,26 +93,26 @@ ScanResult scan_frames(FrameSource& source, const SamplingPlan& plan, const Scan
     std::int64_t frames_read = 0;
     cv::Mat frame;
     Thumbnailer thumbnailer(settings, pools);
-    bool end_ruled_out = false;  // a failure that looked like the end turned out not to be
+    bool extent_asked = false;
+    std::int64_t first_unreachable = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < plan.frames_needed.size(); ++i) {
         const std::int64_t target_frame = plan.frames_needed[i];
         if (hooks.stop_requested()) {
             thumbnailer.store_pending();
             return result;
         }
-        if (!result.frames_in_video) {
+        if (target_frame < first_unreachable) {
             advance_to(source, current_frame, target_frame);
             if (source.read(frame)) {
                 if (!frame.empty()) {
                     thumbnailer.add(frame, plan.frame_to_wedges.of(target_frame));
                 }
-            } else if (!end_ruled_out) {
-                const std::optional<std::int64_t> end = frames_before_the_end(source, target_frame);
-                if (end && settings.frames_readable_after &&
-                    settings.frames_readable_after(frames_to_check_after(plan, i))) {
-                    end_ruled_out = true;
-                } else {
-                    result.frames_in_video = end;
+            } else if (!extent_asked && settings.stream_extent &&
+                       looks_like_the_end(source, target_frame)) {
+                extent_asked = true;
+                result.extent = settings.stream_extent();
+                if (result.extent) {
+                    first_unreachable = result.extent->first_unreachable;
                 }
             }
             if (settings.sleep_time > 0) {

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <stop_token>
 
 #include "core/video/frame_source.h"
 #include "core/video/progress_callback.h"
 #include "core/video/sampling_plan.h"
+#include "core/video/stream_extent.h"
 #include "core/video/throttle.h"
 #include "core/video/wedge_pools.h"
 
@@ -27,15 +27,14 @@ struct ScanSettings {
     // Shrink each frame on a second thread while the next one decodes. The thumbnails, the
     // reads, sleeps and reports are the same either way; off, all runs on the calling thread.
     bool shrink_in_background = true;
-    // Asked, at most once per scan, whether any of the given later frames can still be read,
-    // when a failed read looks like the end of the video (the decoder did not move past the
-    // frame). A damaged stretch in the middle looks the same; a yes lets the scan read on as
-    // if the failure were any other. Without it, such a failure is taken for the end.
-    std::function<bool(std::span<const std::int64_t> later_frames)> frames_readable_after = {};
+    // Asked at most once per scan, when a failed read looks like the end of the video (the
+    // decoder did not move past the frame): how far the stream's packets reach. Planned frames
+    // from its `first_unreachable` on cannot be read and are counted as failed reads without
+    // asking the decoder, which would otherwise decode its way to the end again for every seek
+    // past it. Every frame before it is read as usual, so a damaged stretch that only looks
+    // like the end costs nothing. Without it, or when it knows nothing, every frame is read.
+    std::function<std::optional<StreamExtent>()> stream_extent = {};
 };
-
-// How many of the remaining planned frames the end check looks at, spread evenly to the last.
-inline constexpr std::size_t END_CHECK_FRAMES = 4;
 
 // What the scan and the reduction share with the extraction that runs them.
 struct ExtractionHooks {
@@ -50,20 +49,16 @@ struct ExtractionHooks {
 
 struct ScanResult {
     bool finished = false;  // false: a cancel stopped the scan
-    // Set when a read failed because the video ran out of frames: how many frames it holds, as
-    // its decoder counted them.
-    std::optional<std::int64_t> frames_in_video;
+    // What `stream_extent` told, when it was asked and knew.
+    std::optional<StreamExtent> extent;
 
     explicit operator bool() const { return finished; }
 };
 
 // Reads the plan's frames from the opened `source` in one forward pass and adds each
 // thumbnail to the pools of the wedges that list its frame. Failed reads are skipped.
-// Once a read has failed because the video ran out of frames (the decoder stayed at or before
-// the frame, and `frames_readable_after` finds none of the frames after it readable), no later
-// frame can be read either: the rest of the plan is counted (and reported) as failed reads
-// without asking the decoder, which would otherwise decode its way to the end again for every
-// seek past it.
+// Frames past the stream's packets, once a failure that looks like the end has had them
+// measured, are counted (and reported) as failed reads without asking the decoder.
 // Stops, at once, when a cancel is seen; the caller releases the source.
 // Reading, sleeping and reporting happen on the calling thread; only shrinking may move to a
 // helper thread, which has ended by the time this returns or throws.

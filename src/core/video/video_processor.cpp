@@ -57,17 +57,16 @@ std::vector<RgbColor> reduce(const WedgePools& pools, const ColorProfile& profil
 }
 
 // A video that claims more frames than it holds keeps its colours: the wedges past its real end
-// are black, as for a truncated file. A claim many times what the decoder found is a broken
-// header, not a lost tail, and would give a palette of little but black: that fails.
-void check_claimed_length(std::int64_t claimed, std::optional<std::int64_t> frames_in_video) {
-    if (!frames_in_video || *frames_in_video < 1) {
-        return;  // no end was met, or nothing at all could be read (every wedge black)
+// are black, as for a truncated file. A claim many times the packets its stream holds is a
+// broken header, not a lost tail, and would give a palette of little but black: that fails.
+void check_claimed_length(std::int64_t claimed, std::int64_t packets) {
+    if (packets < 1) {
+        return;  // nothing at all can be read (every wedge black)
     }
     if (static_cast<double>(claimed) >
-        static_cast<double>(MAX_CLAIMED_FRAMES_FACTOR) * static_cast<double>(*frames_in_video)) {
+        static_cast<double>(MAX_CLAIMED_FRAMES_FACTOR) * static_cast<double>(packets)) {
         throw std::runtime_error("Video reports " + std::to_string(claimed) +
-                                 " frames, but its stream ends after " +
-                                 std::to_string(*frames_in_video));
+                                 " frames, but its stream ends after " + std::to_string(packets));
     }
 }
 
@@ -100,6 +99,10 @@ void VideoProcessor::reset() {
 
 void VideoProcessor::set_frame_source_factory(FrameSourceFactory factory) {
     _frame_source_factory = std::move(factory);
+}
+
+void VideoProcessor::set_stream_measure(StreamMeasure measure) {
+    _stream_measure = std::move(measure);
 }
 
 void VideoProcessor::set_sleeper(Sleeper sleeper) {
@@ -138,29 +141,26 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         if (!source->open(video_path)) {
             throw VideoOpenError(source->open_failure());
         }
-        // A second opening of the video looks past a failure that seems to be the end, so that
-        // a damaged stretch in the middle is not taken for it.
-        const auto frames_readable_after = [&](std::span<const std::int64_t> frames) {
-            const std::unique_ptr<FrameSource> checker = make_source(_frame_source_factory);
-            FrameSourceGuard checker_guard(*checker);
-            if (!checker->open(video_path)) {
-                return false;
+        // Measured only when a read fails as if the video had ended; a claim far beyond the
+        // stream's packets fails at once.
+        const std::function<bool()> stop_requested = [&hooks] { return hooks.stop_requested(); };
+        const auto stream_extent = [&]() -> std::optional<StreamExtent> {
+            std::optional<StreamExtent> extent =
+                _stream_measure(video_path, metadata->fps, stop_requested);
+            if (extent) {
+                check_claimed_length(metadata->total_frames, extent->packets);
             }
-            cv::Mat frame;
-            return std::any_of(frames.begin(), frames.end(), [&](std::int64_t f) {
-                return checker->seek(f) && checker->read(frame) && !frame.empty();
-            });
+            return extent;
         };
         const ScanSettings settings{.downsample_size = _downsample_size,
                                     .sleep_time = sleep_time,
                                     .shrink_in_background = shrinks_in_background(_cpu_limit),
-                                    .frames_readable_after = frames_readable_after};
+                                    .stream_extent = stream_extent};
         scan = scan_frames(*source, plan, settings, hooks, pools);
         if (!scan) {
             return {};
         }
     }  // the video is closed before any colour is computed
-    check_claimed_length(metadata->total_frames, scan.frames_in_video);
 
     Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
                           .report = report_of(plan, pools)};

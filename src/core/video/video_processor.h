@@ -12,6 +12,7 @@
 #include "core/video/extraction_report.h"
 #include "core/video/frame_source.h"
 #include "core/video/progress_callback.h"
+#include "core/video/stream_extent.h"
 #include "core/video/throttle.h"
 
 namespace tondoreel {
@@ -19,7 +20,7 @@ namespace tondoreel {
 // The number of wedges of every palette the application makes.
 inline constexpr int NUM_WEDGES = 360;
 
-// A video may claim up to this many times the frames its decoder finds: a truncated file, even
+// A video may claim up to this many times the packets its stream holds: a truncated file, even
 // one that kept only a few of its frames, still gives their colours and black for the rest. A
 // larger claim is a broken header rather than a lost tail (claims of millions of frames for a
 // few hundred held have been met), and fails the extraction, naming both numbers.
@@ -44,7 +45,7 @@ public:
     // `num_wedges` colours, wedge 0 first; an empty list when a cancel was seen.
     // Throws VideoOpenError ("Could not open video file") for an unusable video, and
     // std::runtime_error for one that claims more than MAX_CLAIMED_FRAMES_FACTOR times the
-    // frames it holds; other failures pass through with their own message.
+    // packets its stream holds; other failures pass through with their own message.
     std::vector<RgbColor> extract_colors(const std::filesystem::path& video_path,
                                          ProfileType profile_type, int num_wedges = NUM_WEDGES,
                                          const ProgressCallback& progress_callback = {});
@@ -57,6 +58,9 @@ public:
 
     // Where frames come from: real decoders unless replaced (tests script their own).
     void set_frame_source_factory(FrameSourceFactory factory);
+    // How a stream's packets are counted when a read fails as if the video had ended: by
+    // demuxing the file unless replaced.
+    void set_stream_measure(StreamMeasure measure);
     // How the throttle pauses: the calling thread sleeps unless replaced.
     void set_sleeper(Sleeper sleeper);
 
@@ -65,6 +69,7 @@ private:
     int _downsample_size;
     std::atomic<bool> _cancelled{false};
     FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
+    StreamMeasure _stream_measure = measure_stream_extent;
     Sleeper _sleeper = sleep_this_thread;
 };
 

@@ -1,0 +1,166 @@
+#include "core/video/stream_extent.h"
+
+extern "C" {
+#include <libavcodec/packet.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+namespace tondoreel {
+
+namespace {
+
+// A demuxer that fails this many times in a row without reaching the end of the file is stuck;
+// what it would find further on is unknown.
+constexpr int MAX_FAILURES_IN_A_ROW = 512;
+
+int interrupt(void* stop_requested) {
+    return (*static_cast<const std::function<bool()>*>(stop_requested))() ? 1 : 0;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+// Opens `path` as a file, never as another protocol, whatever its name looks like.
+Input open_input(const std::filesystem::path& path, const std::function<bool()>& stop_requested) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        return nullptr;
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    context->interrupt_callback.callback = interrupt;
+    context->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&stop_requested);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&context, absolute.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        return nullptr;  // the context is freed on failure
+    }
+    Input input(context);
+    if (avformat_find_stream_info(context, nullptr) < 0) {
+        return nullptr;
+    }
+    return input;
+}
+
+int first_video_stream(const AVFormatContext& context) {
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        if (context.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The largest timestamp a packet carries, if any.
+std::optional<std::int64_t> timestamp_of(const AVPacket& packet) {
+    std::optional<std::int64_t> stamp;
+    for (const std::int64_t t : {packet.pts, packet.dts}) {
+        if (t != AV_NOPTS_VALUE && (!stamp || t > *stamp)) {
+            stamp = t;
+        }
+    }
+    return stamp;
+}
+
+std::int64_t saturating_frame(double frames) {
+    constexpr auto LIMIT = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
+    return frames >= LIMIT ? std::numeric_limits<std::int64_t>::max() / 2
+                           : static_cast<std::int64_t>(std::ceil(frames));
+}
+
+}  // namespace
+
+std::optional<StreamExtent> measure_stream_extent(const std::filesystem::path& path, double fps,
+                                                  const std::function<bool()>& stop_requested) {
+    if (!(fps > 0) || !std::isfinite(fps)) {
+        return std::nullopt;
+    }
+    const Input input = open_input(path, stop_requested);
+    if (!input) {
+        return std::nullopt;
+    }
+    const int video = first_video_stream(*input);
+    if (video < 0) {
+        return std::nullopt;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (static_cast<int>(i) != video) {
+            input->streams[i]->discard = AVDISCARD_ALL;  // their packets need not be read
+        }
+    }
+    const AVStream& stream = *input->streams[video];
+    const double frames_per_tick = av_q2d(stream.time_base) * fps;
+
+    // A packet's frame number by its timestamp is (stamp - origin) × frames_per_tick; the lead of
+    // packet i is how far that number runs ahead of i. The origin is the earliest stamp seen or
+    // the stream's start, whichever is earlier, so that no number is underestimated.
+    std::optional<std::int64_t> earliest;
+    if (stream.start_time != AV_NOPTS_VALUE) {
+        earliest = stream.start_time;
+    }
+    double lead_from_zero = 0;  // the largest stamp × frames_per_tick − i
+    bool any_stamp = false;
+    std::int64_t packets = 0;
+    int failures_in_a_row = 0;
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet) {
+        return std::nullopt;
+    }
+    for (;;) {
+        const int read = av_read_frame(input.get(), packet.get());
+        if (read == AVERROR_EOF) {
+            break;
+        }
+        if (read < 0) {
+            if (stop_requested() || ++failures_in_a_row > MAX_FAILURES_IN_A_ROW) {
+                if (stop_requested() || input->pb == nullptr || avio_feof(input->pb) == 0) {
+                    return std::nullopt;
+                }
+                break;
+            }
+            continue;
+        }
+        failures_in_a_row = 0;
+        if (packet->stream_index == video) {
+            if (const std::optional<std::int64_t> stamp = timestamp_of(*packet)) {
+                const double lead =
+                    static_cast<double>(*stamp) * frames_per_tick - static_cast<double>(packets);
+                lead_from_zero = any_stamp ? std::max(lead_from_zero, lead) : lead;
+                any_stamp = true;
+                earliest = earliest ? std::min(*earliest, *stamp) : *stamp;
+            }
+            ++packets;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (stop_requested()) {
+        return std::nullopt;
+    }
+    double lead = 0;
+    if (any_stamp) {
+        lead = std::max(0.0, lead_from_zero - static_cast<double>(*earliest) * frames_per_tick);
+    }
+    return StreamExtent{
+        .packets = packets,
+        .first_unreachable = saturating_frame(static_cast<double>(packets) + lead +
+                                              static_cast<double>(STREAM_EXTENT_MARGIN))};
+}
+
+}  // namespace tondoreel
