@@ -1,11 +1,13 @@
 #include "interrupt_watcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,6 +17,9 @@ namespace {
 
 // SIGHUP: the terminal or the ssh session that ran the command has gone away.
 constexpr int WATCHED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Written by the destructor: the watcher's thread ends. No signal has the number 0.
+constexpr unsigned char STOP_WATCHING = 0;
 
 std::atomic<int> g_write_fd{-1};
 struct sigaction g_previous[sizeof(WATCHED_SIGNALS) / sizeof(int)];
@@ -30,9 +35,35 @@ extern "C" void on_signal(int signal_number) {
     errno = saved_errno;
 }
 
+// The next byte of the pipe, waiting at most `timeout` (forever when absent); nothing when the
+// time ran out.
+std::optional<unsigned char> next_byte(int fd, std::optional<std::chrono::milliseconds> timeout) {
+    for (;;) {
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        const int waited = ::poll(&ready, 1, timeout ? static_cast<int>(timeout->count()) : -1);
+        if (waited < 0 && errno == EINTR) {
+            continue;  // the time a signal took is not worth counting again
+        }
+        if (waited == 0) {
+            return std::nullopt;
+        }
+        unsigned char byte = 0;
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got == 1) {
+            return byte;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        return STOP_WATCHING;  // the pipe is gone
+    }
+}
+
 }  // namespace
 
-InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent) {
+InterruptWatcher::InterruptWatcher(std::chrono::milliseconds grace, std::function<void()> give_up,
+                                   QObject* parent)
+    : QObject(parent), _grace(grace), _give_up(std::move(give_up)) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
@@ -40,9 +71,7 @@ InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent) {
     _read_fd = fds[0];
     _write_fd = fds[1];
     g_write_fd.store(_write_fd);
-
-    _notifier = std::make_unique<QSocketNotifier>(_read_fd, QSocketNotifier::Read);
-    connect(_notifier.get(), &QSocketNotifier::activated, this, &InterruptWatcher::_drain);
+    _thread = std::thread(&InterruptWatcher::_watch, this);
 
     struct sigaction action {};
     action.sa_handler = on_signal;
@@ -58,16 +87,26 @@ InterruptWatcher::~InterruptWatcher() {
         ::sigaction(WATCHED_SIGNALS[i], &g_previous[i], nullptr);
     }
     g_write_fd.store(-1);
-    _notifier.reset();
+    // Blocking, so that the stop cannot be lost to a pipe full of signal bytes.
+    ::fcntl(_write_fd, F_SETFL, 0);
+    const unsigned char stop = STOP_WATCHING;
+    while (::write(_write_fd, &stop, 1) < 0 && errno == EINTR) {
+    }
+    _thread.join();
     ::close(_read_fd);
     ::close(_write_fd);
 }
 
-void InterruptWatcher::_drain() {
-    unsigned char byte = 0;
-    while (::read(_read_fd, &byte, 1) == 1) {
-        emit interrupted(byte);
+void InterruptWatcher::_watch() {
+    const std::optional<unsigned char> signal_number = next_byte(_read_fd, std::nullopt);
+    if (signal_number == STOP_WATCHING) {
+        return;
     }
+    emit interrupted(*signal_number);  // queued to the thread the receiver lives in
+    if (next_byte(_read_fd, _grace) == STOP_WATCHING) {
+        return;
+    }
+    _give_up();  // the grace ran out, or the user asked again
 }
 
 }  // namespace tondoreel

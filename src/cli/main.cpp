@@ -4,15 +4,18 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
 #include "cli_options.h"
 #include "cli_run.h"
 #include "color_lines.h"
+#include "core/render/live_temporaries.h"
 #include "core/video/decoder_log.h"
 #include "input_files.h"
 #include "interrupt_watcher.h"
+#include "library_output.h"
 #include "name_text.h"
 #include "output_stream.h"
 #include "source_bytes.h"
@@ -26,6 +29,26 @@ using tondoreel::CliParseOutcome;
 tondoreel::OutputStream g_out(STDOUT_FILENO);
 // Progress and failures: a failure to write them has nowhere to be reported.
 tondoreel::OutputStream g_err(STDERR_FILENO);
+
+// Where the program's own lines go once the libraries' output is filtered; read by the
+// interrupt watcher's thread.
+std::atomic<int> g_terminal_fd{STDERR_FILENO};
+// Set when the run has reported how it ended.
+std::atomic<bool> g_run_finished{false};
+// -q: an interrupt that has to end the process says nothing either.
+std::atomic<bool> g_quiet{false};
+
+// A stop that a stuck library call keeps from taking effect ends the process here, as an
+// interrupted run ends: no temporary left behind, "Cancelled", status 130.
+[[noreturn]] void end_interrupted() {
+    tondoreel::remove_live_temporaries();
+    if (!g_quiet.load() && !g_run_finished.load()) {
+        static constexpr char CANCELLED[] = "Cancelled\n";
+        [[maybe_unused]] const ssize_t ignored =
+            ::write(g_terminal_fd.load(), CANCELLED, sizeof CANCELLED - 1);
+    }
+    ::_exit(tondoreel::EXIT_INTERRUPTED);
+}
 
 int write_out(const QByteArray& bytes) {
     g_out.write(bytes);
@@ -100,6 +123,9 @@ int main(int argc, char** argv) {
     // middle of writing a palette; the failed write to it is reported instead.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // From here on a signal ends the command, even while a list or a folder is being read.
+    const tondoreel::InterruptWatcher watcher(tondoreel::INTERRUPT_GRACE, end_interrupted);
+
     const QStringList arguments = arguments_of(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tondoreel"));
@@ -116,6 +142,11 @@ int main(int argc, char** argv) {
     if (!options.verbose) {
         tondoreel::silence_decoder_logging();
     }
+    g_quiet.store(options.quiet);
+    // --verbose asks for the libraries' lines even with -q.
+    const tondoreel::LibraryOutputFilter library_output(options.quiet && !options.verbose);
+    g_err = tondoreel::OutputStream(library_output.terminal_fd());
+    g_terminal_fd.store(library_output.terminal_fd());
 
     std::vector<tondoreel::ColorLine> colors;
     if (options.colors_source) {
@@ -126,11 +157,12 @@ int main(int argc, char** argv) {
         colors = std::move(*lines);
     }
 
-    tondoreel::InterruptWatcher watcher;
     tondoreel::CliRun run(options, tondoreel::collect_inputs(options.inputs, options.recursive),
-                          write_out, write_err, ::isatty(STDERR_FILENO) == 1, std::move(colors));
+                          write_out, write_err, ::isatty(library_output.terminal_fd()) == 1,
+                          std::move(colors));
     QObject::connect(&watcher, &tondoreel::InterruptWatcher::interrupted, &run,
                      &tondoreel::CliRun::interrupt);
+    QObject::connect(&run, &tondoreel::CliRun::finished, &app, [] { g_run_finished.store(true); });
     QObject::connect(&run, &tondoreel::CliRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     QTimer::singleShot(0, &run, &tondoreel::CliRun::start);

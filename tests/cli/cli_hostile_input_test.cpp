@@ -2,6 +2,7 @@
 // bytes that are not UTF-8 in names, results nobody can receive, damaged video files whose
 // libraries want to talk.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -83,6 +85,8 @@ private slots:
     void verbose_says_why_a_file_did_not_open();
     void a_pipe_named_like_a_video_fails_alone();
     void a_name_that_looks_like_a_protocol_is_a_file();
+    void a_signal_ends_a_run_that_cannot_act_on_it_data();
+    void a_signal_ends_a_run_that_cannot_act_on_it();
     void library_messages_stay_off_the_terminal_data();
     void library_messages_stay_off_the_terminal();
 };
@@ -293,15 +297,63 @@ void CliHostileInputTest::a_name_that_looks_like_a_protocol_is_a_file() {
     }
 }
 
+void CliHostileInputTest::a_signal_ends_a_run_that_cannot_act_on_it_data() {
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A read that never returns (here a list on a pipe whose writer stays silent; a decoder stuck
+// on a broken file or a hung network folder is the same to the program) cannot see a cancel:
+// the signal still ends the command, as an interrupt, with nothing left behind.
+void CliHostileInputTest::a_signal_ends_a_run_that_cannot_act_on_it() {
+    QFETCH(int, signal_number);
+    TempDir dir;
+    const fs::path list = dir / "list";
+    QVERIFY(::mkfifo(list.c_str(), 0600) == 0);
+    QProcess process;
+    prepare(process, {"-r", "64", "--files-from", text(list)});
+    process.start();
+    QVERIFY(process.waitForStarted());
+    // Opening the writing end succeeds once the program has the pipe open for reading; it is
+    // kept open and silent, so the program's read waits for ever.
+    int writer = -1;
+    while (writer < 0 && process.state() == QProcess::Running) {
+        writer = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) {
+            QTest::qWait(10);
+        }
+    }
+    QVERIFY(writer >= 0);
+    ::kill(static_cast<pid_t>(process.processId()), signal_number);
+    const bool ended = process.waitForFinished(WATCHDOG_MS);
+    ::close(writer);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(-1);
+        QFAIL("The signal did not end the run");
+    }
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(process.readAllStandardError(), QByteArray("Cancelled\n"));
+    QCOMPARE(names_in(dir.path()), std::vector<std::string>{"list"});
+}
+
 void CliHostileInputTest::library_messages_stay_off_the_terminal_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("damage");  // 0 empty, 1 text, 2 noise, 3 first half of a real clip
+    // 0 empty, 1 text, 2 noise, 3 first half of a real clip, 4 an AVI whose movie list is
+    // typed with an escape sequence
+    QTest::addColumn<int>("damage");
     // The video libraries write their own lines about each of these: FFmpeg's "moov atom not
     // found", "EBML header parsing failed", OpenCV's backends and their exceptions.
     QTest::newRow("empty file") << "empty.mp4" << 0;
     QTest::newRow("text in an mp4") << "notes.mp4" << 1;
     QTest::newRow("noise in an mkv") << "noise.mkv" << 2;
     QTest::newRow("mp4 without its index") << "cut.mp4" << 3;
+    // OpenCV's own AVI parser prints what it found with fprintf, past every log switch:
+    // "Unexpected list type. Expected: movi. Got: <the file's bytes>."
+    QTest::newRow("avi quoting its bytes") << "quoting.avi" << 4;
 }
 
 void CliHostileInputTest::library_messages_stay_off_the_terminal() {
@@ -315,9 +367,19 @@ void CliHostileInputTest::library_messages_stay_off_the_terminal() {
         std::ofstream(video) << "not a video\n";
     } else if (damage == 2) {
         std::ofstream(video, std::ios::binary) << std::string(4096, '\x9c');
-    } else {
+    } else if (damage == 3) {
+        // Cut before the index, which this writer puts at the end: half the file would still
+        // hold part of it.
         write_flat_video(video, CLIP_COLOR, 48, VideoSpec{64, 48, 24.0, "mp4v"});
-        fs::resize_file(video, fs::file_size(video) / 2);
+        const std::string bytes = file_bytes(video);
+        fs::resize_file(video, bytes.rfind("moov") - 4);
+    } else {
+        make_clip(video);
+        std::string bytes = file_bytes(video);
+        const std::size_t movi = bytes.find("movi");
+        QVERIFY(movi != std::string::npos);
+        bytes.replace(movi, 4, "\x1b[2J");
+        std::ofstream(video, std::ios::binary | std::ios::trunc) << bytes;
     }
     const fs::path good = make_clip(dir / "good.avi");
     const QStringList arguments{"-q", "-r", "64", text(video), text(good)};
@@ -332,6 +394,14 @@ void CliHostileInputTest::library_messages_stay_off_the_terminal() {
     QCOMPARE(verbose.exit_code, 1);
     QVERIFY(verbose.err.contains((text(video) + ": Could not open video file").toUtf8()));
     QVERIFY2(verbose.err.count('\n') > 1, verbose.err.constData());
+    // What a library quotes of a file never reaches the terminal as a control sequence.
+    const Result plain = run(arguments.mid(1));
+    for (const Result* shown : {&plain, &verbose}) {
+        QVERIFY2(!shown->err.contains('\x1b'), shown->err.constData());
+    }
+    if (damage == 4) {
+        QVERIFY2(plain.err.contains("Got: \\x1b[2J"), plain.err.constData());
+    }
 }
 
 }  // namespace tondoreel::testing

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "core/render/live_temporaries.h"
 #include "core/render/save_system_calls.h"
 
 namespace tondoreel {
@@ -211,6 +212,7 @@ void AtomicFile::_open_named(const fs::path& folder) {
         error = save_calls().open(candidate, CREATE_FLAGS, CREATE_MODE, _fd);
         if (!error) {
             _temp_path = candidate;
+            add_live_temporary(_temp_path);
             _method = Method::NAMED_TEMPORARY;
             return;
         }
@@ -271,6 +273,7 @@ std::error_code AtomicFile::_commit_temporary() {
             error = link_unnamed(_fd, candidate);
             if (!error) {
                 _temp_path = candidate;
+                add_live_temporary(_temp_path);
             }
             if (error != std::errc::file_exists) {
                 break;
@@ -288,6 +291,7 @@ std::error_code AtomicFile::_commit_temporary() {
         error = save_calls().rename(_temp_path, _destination);
     }
     if (!error) {
+        drop_live_temporary(_temp_path);
         _temp_path.clear();  // it is the target's name now
     }
     return error;
@@ -321,6 +325,7 @@ void AtomicFile::_discard() noexcept {
     if (!_temp_path.empty()) {
         std::error_code ignored;
         fs::remove(_temp_path, ignored);
+        drop_live_temporary(_temp_path);
         _temp_path.clear();
     }
 }

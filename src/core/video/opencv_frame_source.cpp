@@ -1,10 +1,33 @@
 #include "core/video/opencv_frame_source.h"
 
+#include <opencv2/videoio/registry.hpp>
 #include <system_error>
 
 #include "core/video/file_check.h"
 
 namespace tondoreel {
+
+namespace {
+
+// Backends that are never asked to open a file. GStreamer's type finder can hang for good on
+// some files that no other backend opens (random bytes), taking signals' effect with it, and
+// leaves threads and descriptors behind for every file it fails on; gphoto2 probes for cameras.
+// Every video of the test corpus that opens at all opens through FFmpeg, which comes first.
+bool never_for_files(cv::VideoCaptureAPIs backend) {
+    return backend == cv::CAP_GSTREAMER || backend == cv::CAP_GPHOTO2;
+}
+
+}  // namespace
+
+std::vector<cv::VideoCaptureAPIs> file_backends() {
+    std::vector<cv::VideoCaptureAPIs> backends;
+    for (const cv::VideoCaptureAPIs backend : cv::videoio_registry::getStreamBackends()) {
+        if (!never_for_files(backend)) {
+            backends.push_back(backend);
+        }
+    }
+    return backends;
+}
 
 bool OpenCvFrameSource::open(const std::filesystem::path& path) {
     _open_failure = file_check_failure(path);
@@ -17,7 +40,12 @@ bool OpenCvFrameSource::open(const std::filesystem::path& path) {
         _open_failure = error.message();
         return false;
     }
-    return _capture.open(absolute.string()) && _capture.isOpened();
+    for (const cv::VideoCaptureAPIs backend : file_backends()) {
+        if (_capture.open(absolute.string(), backend) && _capture.isOpened()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool OpenCvFrameSource::seek(std::int64_t frame) {

@@ -1,15 +1,21 @@
 #pragma once
 
 #include <opencv2/videoio.hpp>
+#include <vector>
 
 #include "core/video/frame_source.h"
 
 namespace tondoreel {
 
+// The capture backends a video file is offered to, in OpenCV's order of priority (which the
+// environment may change), leaving out those that must never see a file.
+std::vector<cv::VideoCaptureAPIs> file_backends();
+
 // A FrameSource backed by cv::VideoCapture.
 class OpenCvFrameSource final : public FrameSource {
 public:
-    // Opens nothing that is not a readable regular file. The decoder gets the path made
+    // Opens nothing that is not a readable regular file, and only through file_backends(), the
+    // first that opens it winning, as with OpenCV's own choice. The decoder gets the path made
     // absolute: it reads a name such as "pipe:0.mp4" or "concat:a.mp4|b.mp4" as a protocol, but
     // never one that begins with "/".
     bool open(const std::filesystem::path& path) override;
