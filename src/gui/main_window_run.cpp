@@ -2,16 +2,20 @@
 // close while a run lasts.
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 #include "batch/entry_progress.h"
 #include "batch/extraction_warning.h"
 #include "batch/path_text.h"
 #include "batch/processing_worker.h"
+#include "core/render/live_temporaries.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui/reveal.h"
@@ -20,6 +24,9 @@
 namespace tondoreel {
 
 namespace {
+
+// How long a confirmed close waits for a cancelled run to end.
+constexpr std::chrono::milliseconds CLOSE_GRACE{1000};
 
 int count_status(const std::vector<VideoFile>& entries, FileStatus status) {
     return static_cast<int>(
@@ -225,7 +232,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The run may have ended while the question was open.
     if (worker != nullptr) {
         worker->cancel();
-        worker->wait();
+        // A cancel ends the run at its next frame, wedge or band; a library call that never
+        // returns (a decoder stuck on a broken file, a read from a hung network folder) would
+        // keep the window waiting for good. The user asked to quit: after a grace the process
+        // ends here, leaving no temporary file behind. The thread cannot be joined or stopped.
+        if (!worker->wait(QDeadlineTimer(CLOSE_GRACE))) {
+            remove_live_temporaries();
+            std::_Exit(EXIT_SUCCESS);
+        }
     }
     // The window is going away: events the worker sent before it ended change nothing now,
     // and no completion dialog appears after the window has closed.

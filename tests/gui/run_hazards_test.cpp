@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -101,7 +102,27 @@ private slots:
     void unread_frames_are_told_in_the_row_tooltip_data();
     void unread_frames_are_told_in_the_row_tooltip();
     void a_fifo_named_like_a_video_fails_its_entry();
+    void close_confirmed_while_the_decoder_never_returns_ends_the_program();
 };
+
+// A decoder stuck for good cannot see the cancel: the confirmed close still ends the program,
+// with status 0 as any close, instead of waiting for ever. The window runs in a child process,
+// since ending the process is the point.
+void RunHazardsTest::close_confirmed_while_the_decoder_never_returns_ends_the_program() {
+    TempDir dir;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(STUCK_CLOSE_CHILD), {path_to_text(dir / "stuck.mp4")});
+    QVERIFY(child.waitForStarted());
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        QFAIL("The close waited for the stuck run");
+    }
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(fs::is_empty(dir.path()));
+}
 
 // The worker has checked for a cancel and started the entry, but the extractor has not yet
 // begun (and cleared its own flag): a close confirmed at that very moment must return once
