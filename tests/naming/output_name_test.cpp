@@ -144,6 +144,10 @@ struct InsideCase {
     const char* elsewhere;
 };
 
+void PrintTo(const InsideCase& c, std::ostream* out) {
+    *out << '"' << c.video << "\" in \"" << c.folder << '"';
+}
+
 class OutputPathInsideTest : public ::testing::TestWithParam<InsideCase> {};
 
 TEST_P(OutputPathInsideTest, NeverLeavesTheFolder) {
