@@ -189,7 +189,7 @@ fs::path destination_of(const fs::path& target) {
         }
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), shown);
     }
-    const fs::path destination = follow_links(target);
+    fs::path destination = follow_links(target);
     std::error_code error;
     switch (fs::symlink_status(destination, error).type()) {
         case fs::file_type::regular:
