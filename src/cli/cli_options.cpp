@@ -84,7 +84,8 @@ struct Options {
     QCommandLineOption from_colors{
         "from-colors",
         "Draw the palettes from the JSON lines that --colors-only printed (FILE, or - for "
-        "standard input) instead of scanning videos again; same names as a scan would give.",
+        "standard input) instead of scanning videos again; each palette goes into the -o "
+        "folder (else the working folder), named after its video's file name.",
         "FILE"};
 };
 

@@ -13,6 +13,22 @@
 
 namespace tondoreel {
 
+namespace {
+
+// A scan's palette goes beside its video or into -o. Colour lines are data, maybe from another
+// machine: their palettes go only into -o, or the working folder, named by the video's file
+// name; read_color_lines() refused every name for which there is none.
+std::filesystem::path palette_path(const CliOptions& options, const std::filesystem::path& video,
+                                   ProfileType profile) {
+    if (!options.colors_source) {
+        return output_path_for(video, profile, options.output_dir);
+    }
+    return output_path_inside(video, profile, options.output_dir.value_or(std::filesystem::path()))
+        .value();
+}
+
+}  // namespace
+
 CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool err_is_terminal,
                std::vector<ColorLine> colors, QObject* parent)
     : QObject(parent),
@@ -31,8 +47,7 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
     }
     for (std::size_t i = 0; i < _inputs.videos.size(); ++i) {
         _profiles.push_back(_options.colors_source ? _color_lines[i].profile : _options.profile);
-        _outputs.push_back(
-            output_path_for(_inputs.videos[i].path, _profiles[i], _options.output_dir));
+        _outputs.push_back(palette_path(_options, _inputs.videos[i].path, _profiles[i]));
     }
 }
 
@@ -116,7 +131,8 @@ void CliRun::_cancel_worker() {
 }
 
 // With --skip-existing, the videos whose palette is already there are reported and left out;
-// the rest are queued.
+// the rest are queued. Only a file (or a link to one) is a palette already there: a folder, a
+// dangling link or a FIFO in its place is left to the save, which fails that video and says why.
 std::vector<bool> CliRun::_report_skipped() {
     std::vector<bool> queued(_inputs.videos.size(), true);
     if (!_options.skip_existing) {
@@ -124,7 +140,7 @@ std::vector<bool> CliRun::_report_skipped() {
     }
     for (std::size_t i = 0; i < _inputs.videos.size(); ++i) {
         std::error_code ignored;
-        if (!std::filesystem::exists(_outputs[i], ignored)) {
+        if (!std::filesystem::is_regular_file(_outputs[i], ignored)) {
             continue;
         }
         queued[i] = false;

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 
 #include "cli_options.h"
+#include "core/naming/output_name.h"
+#include "name_text.h"
 
 namespace tondoreel {
 
@@ -68,9 +70,19 @@ std::optional<ColorLine> line_of(const QJsonObject& object, QString& error) {
         error = QStringLiteral("no \"video\" name");
         return std::nullopt;
     }
+    // No file name holds a NUL; the system would read such a name only up to it, which may be
+    // the name of another file altogether.
+    if (video.toString().contains(QChar(u'\0'))) {
+        error = QStringLiteral("the \"video\" name holds a NUL character");
+        return std::nullopt;
+    }
     const auto profile = profile_named(object.value("profile").toString());
     if (!profile) {
         error = QStringLiteral("no known \"profile\"");
+        return std::nullopt;
+    }
+    if (!output_path_inside(path_from_bytes_text(video.toString()), *profile, {})) {
+        error = QStringLiteral("the \"video\" name ends in no file name");
         return std::nullopt;
     }
     WedgeColors colors = colors_of(object.value("colors"), error);

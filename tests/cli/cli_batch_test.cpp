@@ -212,8 +212,9 @@ void CliBatchTest::from_colors_draws_what_a_scan_would_have_drawn() {
     QCOMPARE(file_bytes(again / "ramp_palette_average.png"),
              file_bytes(dir / "ramp_palette_average.png"));
 
-    // From standard input, beside the video, at another size.
-    const Result piped = run({"--from-colors", "-", "-r", "64", "--skip-existing"}, colors.out);
+    // From standard input, into the video's folder, at another size.
+    const Result piped = run(
+        {"--from-colors", "-", "-r", "64", "--skip-existing", "-o", text(dir.path())}, colors.out);
     QCOMPARE(piped.exit_code, 0);
     QVERIFY(piped.out.endsWith(" (already there, skipped)\n"));
 }
@@ -248,6 +249,17 @@ void CliBatchTest::from_colors_refuses_malformed_input_data() {
         << "line 1: no known \"profile\"";
     QTest::newRow("no video") << QByteArray(R"({"profile": "Mode", "colors": [[1,2,3]]})")
                               << "line 1: no \"video\" name";
+    // Read up to its NUL, the palette's name would be victim.txt: another file altogether.
+    QTest::newRow("a NUL in the name")
+        << good + "\n" +
+               R"({"video": "x/victim.txt\u0000.mp4", "profile": "Mode", "colors": [[1,2,3]]})"
+        << "line 2: the \"video\" name holds a NUL character";
+    for (const char* video : {"/", ".", "..", "x/..", "../."}) {
+        QTest::newRow(qPrintable(QStringLiteral("named '%1'").arg(video)))
+            << good + "\n" + R"({"video": ")" + video +
+                   R"(", "profile": "Mode", "colors": [[1,2,3]]})"
+            << "line 2: the \"video\" name ends in no file name";
+    }
     QTest::newRow("empty") << QByteArray("\n\n") << "no colour lines";
 }
 

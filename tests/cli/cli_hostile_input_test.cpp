@@ -70,6 +70,37 @@ Result run_with_output(const QStringList& arguments, const QString& target) {
             process.readAllStandardError()};
 }
 
+// Runs the program in `folder` as its working folder; `input` goes to its standard input.
+Result run_in(const fs::path& folder, const QStringList& arguments, const QByteArray& input) {
+    QProcess process;
+    prepare(process, arguments)->setWorkingDirectory(text(folder));
+    process.start();
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Every entry under `folder`, by its path relative to it, in order.
+QStringList tree_of(const fs::path& folder) {
+    QStringList entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        entries << text(fs::relative(entry.path(), folder));
+    }
+    entries.sort();
+    return entries;
+}
+
+// One colour line of a two-wedge mode palette for `video`.
+QByteArray colour_line(const QString& video) {
+    const QJsonObject line{
+        {"video", video},
+        {"profile", "Mode"},
+        {"colors", QJsonArray{QJsonArray{200, 30, 30}, QJsonArray{30, 30, 200}}}};
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n";
+}
+
 }  // namespace
 
 class CliHostileInputTest : public QObject {
@@ -89,6 +120,10 @@ private slots:
     void a_signal_ends_a_run_that_cannot_act_on_it();
     void library_messages_stay_off_the_terminal_data();
     void library_messages_stay_off_the_terminal();
+    void colour_lines_draw_only_into_the_output_folder_data();
+    void colour_lines_draw_only_into_the_output_folder();
+    void only_a_file_at_the_palette_path_is_already_there_data();
+    void only_a_file_at_the_palette_path_is_already_there();
 };
 
 void CliHostileInputTest::names_are_escaped_in_text_and_kept_in_json_data() {
@@ -401,6 +436,119 @@ void CliHostileInputTest::library_messages_stay_off_the_terminal() {
     }
     if (damage == 4) {
         QVERIFY2(plain.err.contains("Got: \\x1b[2J"), plain.err.constData());
+    }
+}
+
+void CliHostileInputTest::colour_lines_draw_only_into_the_output_folder_data() {
+    QTest::addColumn<QString>("video");  // %DIR%: the test's folder
+    QTest::addColumn<bool>("output_option");
+    for (const bool with_o : {false, true}) {
+        const char* how = with_o ? ", -o" : ", working folder";
+        QTest::newRow(qPrintable(QStringLiteral("climbing out%1").arg(how)))
+            << "../../x.mp4" << with_o;
+        QTest::newRow(qPrintable(QStringLiteral("absolute%1").arg(how)))
+            << "%DIR%/elsewhere/x.mp4" << with_o;
+        QTest::newRow(qPrintable(QStringLiteral("into a subfolder%1").arg(how)))
+            << "sub/x.mp4" << with_o;
+        QTest::newRow(qPrintable(QStringLiteral("trailing slash%1").arg(how)))
+            << "%DIR%/elsewhere/x.mp4/" << with_o;
+    }
+}
+
+// Colour lines may come from another machine: whatever their names, the palettes land in the
+// folder the user named and nowhere else, named after the video's file name.
+void CliHostileInputTest::colour_lines_draw_only_into_the_output_folder() {
+    QFETCH(QString, video);
+    QFETCH(bool, output_option);
+    TempDir dir;
+    const fs::path work = dir / "a" / "b" / "work";
+    for (const fs::path& folder : {work / "sub", dir / "elsewhere", dir / "out"}) {
+        fs::create_directories(folder);
+    }
+    video.replace("%DIR%", text(dir.path()));
+    QStringList arguments{"--from-colors", "-", "-r", "32"};
+    if (output_option) {
+        arguments << "-o" << text(dir / "out");
+    }
+
+    const Result result = run_in(work, arguments, colour_line(video));
+    QCOMPARE(result.exit_code, 0);
+    const fs::path palette =
+        output_option ? dir / "out" / "x_palette_mode.png" : work / "x_palette_mode.png";
+    const QString shown = output_option ? text(palette) : "x_palette_mode.png";
+    QCOMPARE(QString::fromUtf8(result.out), video + " -> " + shown + "\n");
+    QVERIFY(is_png(palette));
+    QStringList expected{"a",
+                         "a/b",
+                         "a/b/work",
+                         "a/b/work/sub",
+                         "elsewhere",
+                         "out",
+                         text(fs::relative(palette, dir.path()))};
+    expected.sort();
+    QCOMPARE(tree_of(dir.path()), expected);
+}
+
+void CliHostileInputTest::only_a_file_at_the_palette_path_is_already_there_data() {
+    QTest::addColumn<QString>("kind");     // what stands at the palette path
+    QTest::addColumn<QString>("message");  // the failure, or empty: skipped
+    QTest::newRow("a file") << "file" << QString();
+    QTest::newRow("a link to a file") << "link to a file" << QString();
+    QTest::newRow("a folder") << "folder"
+                              << "Is a directory";
+    QTest::newRow("a dangling link") << "dangling link"
+                                     << "Not writing through a dangling symbolic link";
+    QTest::newRow("a link out of the folder to nothing")
+        << "dangling link out"
+        << "Not writing through a dangling symbolic link";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "Not a regular file";
+}
+
+// --skip-existing leaves a palette file alone; anything else at its path is no palette and
+// fails that video, without writing anywhere (not where a link would lead either).
+void CliHostileInputTest::only_a_file_at_the_palette_path_is_already_there() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TempDir dir;
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    fs::create_directories(dir / "elsewhere");
+    const fs::path palette = out / "x_palette_mode.png";
+    if (kind == "file") {
+        std::ofstream(palette) << "made earlier";
+    } else if (kind == "link to a file") {
+        std::ofstream(dir / "elsewhere" / "kept.png") << "made earlier";
+        fs::create_symlink(dir / "elsewhere" / "kept.png", palette);
+    } else if (kind == "folder") {
+        fs::create_directory(palette);
+    } else if (kind == "dangling link") {
+        fs::create_symlink("later.png", palette);
+    } else if (kind == "dangling link out") {
+        fs::create_symlink(dir / "elsewhere" / "later.png", palette);
+    } else {
+        QCOMPARE(::mkfifo(palette.c_str(), 0644), 0);
+    }
+    const QStringList before = tree_of(dir.path());
+
+    const Result result =
+        run({"--from-colors", "-", "-r", "32", "--skip-existing", "-o", text(out)},
+            colour_line("x.mp4") + colour_line("y.mp4"));
+    QVERIFY(is_png(out / "y_palette_mode.png"));  // the other line is drawn either way
+    fs::remove(out / "y_palette_mode.png");
+    QCOMPARE(tree_of(dir.path()), before);  // nothing written at, or through, the path
+    if (message.isEmpty()) {
+        QCOMPARE(result.exit_code, 0);
+        QVERIFY(result.out.startsWith(
+            ("x.mp4 -> " + text(palette) + " (already there, skipped)\n").toUtf8()));
+        QVERIFY2(!result.err.contains("x.mp4"), result.err.constData());  // not even started
+    } else {
+        QCOMPARE(result.exit_code, 1);
+        // Between the progress lines of standard error, which do not go to a terminal here.
+        const QString failure = "x.mp4: " + text(palette) + ": " + message;
+        QVERIFY2(QString::fromUtf8(result.err).split('\n').contains(failure),
+                 result.err.constData());
+        QVERIFY(!result.out.contains("x.mp4"));
     }
 }
 

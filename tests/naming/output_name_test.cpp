@@ -135,5 +135,59 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{"C:/Videos/Movie.mkv", "D:/Out/", "D:/Out/Movie_palette_vibrant.png",
                    "D:/Out/Movie_palette_vibrant.png"}));
 
+// Names read from data: the palette goes directly into the chosen folder whatever the name,
+// or nowhere when its last component names no file. Paths in bytes; nullptr: no palette.
+struct InsideCase {
+    const char* video;
+    const char* folder;
+    const char* on_windows;
+    const char* elsewhere;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* out) {
+    *out << '"' << c.video << "\" in \"" << c.folder << '"';
+}
+
+class OutputPathInsideTest : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(OutputPathInsideTest, NeverLeavesTheFolder) {
+    const InsideCase& c = GetParam();
+    const std::optional<std::filesystem::path> path =
+        output_path_inside(path_from_bytes(c.video), ProfileType::MODE, path_from_bytes(c.folder));
+    const char* expected = ON_WINDOWS ? c.on_windows : c.elsewhere;
+    if (expected == nullptr) {
+        EXPECT_FALSE(path) << path_to_bytes(*path);
+    } else {
+        ASSERT_TRUE(path);
+        EXPECT_EQ(std::filesystem::path(*path).generic_string(),
+                  std::filesystem::path(path_from_bytes(expected)).generic_string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputPathInsideTest,
+    ::testing::Values(
+        InsideCase{"clip.mp4", "", "clip_palette_mode.png", "clip_palette_mode.png"},
+        InsideCase{"../../x.mp4", "", "x_palette_mode.png", "x_palette_mode.png"},
+        InsideCase{"/srv/videos/x.mp4", "out", "out/x_palette_mode.png", "out/x_palette_mode.png"},
+        InsideCase{"a/b/Trip.mov/", "out", "out/Trip_palette_mode.png",
+                   "out/Trip_palette_mode.png"},
+        InsideCase{"/", "out", nullptr, nullptr}, InsideCase{"", "out", nullptr, nullptr},
+        InsideCase{".", "out", nullptr, nullptr}, InsideCase{"..", "out", nullptr, nullptr},
+        InsideCase{"x/..", "out", nullptr, nullptr}, InsideCase{"x/./", "out", nullptr, nullptr},
+        InsideCase{"C:\\Videos\\x.mp4", "out", "out/x_palette_mode.png",
+                   "out/C:\\Videos\\x_palette_mode.png"},
+        InsideCase{"C:x.mp4", "out", nullptr, "out/C:x_palette_mode.png"},
+        InsideCase{"C:\\", "out", nullptr, "out/C:\\_palette_mode.png"},
+        InsideCase{"..\\..\\x.mp4", "out", "out/x_palette_mode.png",
+                   "out/..\\..\\x_palette_mode.png"}));
+
+TEST(OutputPathInsideTest, NameHoldingANulGetsNoPalette) {
+    using namespace std::string_literals;
+    for (const std::string& video : {"x/victim.txt\0.mp4"s, "x/clip.mov\0.mp4"s, "\0"s}) {
+        EXPECT_FALSE(output_path_inside(path_from_bytes(video), ProfileType::MODE, "out"));
+    }
+}
+
 }  // namespace
 }  // namespace tondoreel

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -140,15 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "sub" / "middle.png")));
                         expect_palette_at(dir / "sub" / "real.png", small_palette());
                     }},
-        ReplaceCase{"link_to_a_file_not_yet_made",
-                    [](const TempDir& dir) {
-                        fs::create_symlink("later.png", dir / "link.png");
-                        return dir / "link.png";
-                    },
-                    [](const TempDir& dir) {
-                        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.png")));
-                        expect_palette_at(dir / "later.png", small_palette());
-                    }},
         ReplaceCase{"private_file_stays_private",
                     [](const TempDir& dir) {
                         write_text(dir / "p.png", EARLIER);
@@ -195,6 +187,207 @@ TEST(AtomicFileTest, LoopOfLinksFailsWithTheSystemMessage) {
         EXPECT_NE(std::string(e.what()).find((dir / "a.png").string()), std::string::npos);
     }
     EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+// --- What is not replaced: no folder, no special file, nothing through a dangling link. ---
+
+// Every entry under `folder`, with its kind and content (a link: where it leads), so that a
+// refused save can be shown to have left everything as it was.
+std::vector<std::string> everything_in(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) {
+            found.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+        } else if (fs::is_regular_file(status)) {
+            found.push_back(name + ": " + text_of(entry.path()));
+        } else {
+            found.push_back(name + " (" + std::to_string(static_cast<int>(status.type())) + ")");
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct RefusedCase {
+    const char* name;
+    // Prepares the folder; returns the path the palette is saved to.
+    fs::path (*prepare)(const TempDir& dir);
+    std::error_code expected;
+    const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedTargetTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTargetTest, FailsWithTheReasonAndChangesNothing) {
+    const RefusedCase& c = GetParam();
+    TempDir dir;
+    write_text(dir / "other.png", EARLIER);
+    const fs::path target = c.prepare(dir);
+    const std::vector<std::string> before = everything_in(dir.path());
+    try {
+        PaletteRenderer(48).save(small_palette(), target, [] { return false; });
+        FAIL() << "the save went through";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), c.expected) << e.what();
+        std::string shown = target.string();
+        if (const std::size_t nul = shown.find('\0'); nul != std::string::npos) {
+            shown.replace(nul, 1, "\\0");
+        }
+        EXPECT_EQ(std::string(e.what()), shown + ": " + c.message);
+    }
+    EXPECT_EQ(everything_in(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RefusedTargetTest,
+    ::testing::Values(
+        RefusedCase{"folder",
+                    [](const TempDir& dir) {
+                        fs::create_directory(dir / "p.png");
+                        write_text(dir / "p.png" / "inside.txt", "kept");
+                        return dir / "p.png";
+                    },
+                    std::make_error_code(std::errc::is_a_directory), "Is a directory"},
+        RefusedCase{"link_to_a_folder",
+                    [](const TempDir& dir) {
+                        fs::create_directory(dir / "real");
+                        fs::create_symlink("real", dir / "p.png");
+                        return dir / "p.png";
+                    },
+                    std::make_error_code(std::errc::is_a_directory), "Is a directory"},
+        RefusedCase{"fifo",
+                    [](const TempDir& dir) {
+                        EXPECT_EQ(::mkfifo((dir / "p.png").c_str(), 0644), 0);
+                        return dir / "p.png";
+                    },
+                    SaveRefusal::NOT_A_REGULAR_FILE, "Not a regular file"},
+        RefusedCase{"link_to_a_fifo",
+                    [](const TempDir& dir) {
+                        EXPECT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+                        fs::create_symlink("pipe", dir / "p.png");
+                        return dir / "p.png";
+                    },
+                    SaveRefusal::NOT_A_REGULAR_FILE, "Not a regular file"},
+        RefusedCase{"dangling_link",
+                    [](const TempDir& dir) {
+                        fs::create_symlink("later.png", dir / "p.png");
+                        return dir / "p.png";
+                    },
+                    SaveRefusal::DANGLING_LINK, "Not writing through a dangling symbolic link"},
+        RefusedCase{"dangling_link_out_of_the_folder",
+                    [](const TempDir& dir) {
+                        fs::create_directory(dir / "out");
+                        fs::create_directory(dir / "elsewhere");
+                        fs::create_symlink(dir / "elsewhere" / "x.png", dir / "out" / "p.png");
+                        return dir / "out" / "p.png";
+                    },
+                    SaveRefusal::DANGLING_LINK, "Not writing through a dangling symbolic link"},
+        RefusedCase{"chain_ending_nowhere",
+                    [](const TempDir& dir) {
+                        fs::create_symlink("missing/x.png", dir / "middle.png");
+                        fs::create_symlink("middle.png", dir / "p.png");
+                        return dir / "p.png";
+                    },
+                    SaveRefusal::DANGLING_LINK, "Not writing through a dangling symbolic link"},
+        RefusedCase{"name_holding_a_nul",
+                    [](const TempDir& dir) {
+                        write_text(dir / "victim.txt", "kept");
+                        return fs::path((dir / "victim.txt").string() + std::string(1, '\0') +
+                                        "_palette_mode.png");
+                    },
+                    std::make_error_code(std::errc::invalid_argument), "Invalid argument"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Links in a sticky folder everyone may write to (such as /tmp). ---
+
+constexpr uid_t OTHER_USER = 65534;
+
+struct StickyCase {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;  // 0: this user, who must be the superuser to hand files to others
+    uid_t link_owner;
+    bool followed;
+};
+
+void PrintTo(const StickyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StickyFolderTest : public ::testing::TestWithParam<StickyCase> {};
+
+// The kernel's rule for the links of such a folder: followed only when the link belongs to
+// whoever follows it or to the folder's owner; elsewhere every link is followed.
+TEST_P(StickyFolderTest, LinkIsFollowedOnlyAsTheKernelWould) {
+    const StickyCase& c = GetParam();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing a link to another user needs the superuser";
+    }
+    TempDir dir;
+    const fs::path shared = dir / "shared";
+    const fs::path secret = dir / "secret.png";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
+    write_text(secret, EARLIER);
+    fs::create_symlink(secret, shared / "p.png");
+    ASSERT_EQ(::lchown((shared / "p.png").c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
+
+    if (c.followed) {
+        PaletteRenderer(48).save(small_palette(), shared / "p.png");
+        expect_palette_at(secret, small_palette());
+    } else {
+        try {
+            PaletteRenderer(48).save(small_palette(), shared / "p.png");
+            FAIL() << "the save followed another user's link";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), std::errc::permission_denied) << e.what();
+            EXPECT_EQ(std::string(e.what()), (shared / "p.png").string() + ": Permission denied");
+        }
+        EXPECT_EQ(text_of(secret), EARLIER);
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "p.png")));
+    EXPECT_EQ(folder_entries(shared), std::vector<std::string>{"p.png"});
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"secret.png", "shared"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, StickyFolderTest,
+    ::testing::Values(StickyCase{"another_users_link", 01777, 0, OTHER_USER, false},
+                      StickyCase{"the_folder_owners_link", 01777, OTHER_USER, OTHER_USER, true},
+                      StickyCase{"this_users_link", 01777, OTHER_USER, 0, true},
+                      StickyCase{"not_sticky", 0777, 0, OTHER_USER, true},
+                      StickyCase{"sticky_but_not_writable_by_all", 01775, 0, OTHER_USER, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each link on the way is looked at, not only the first: this user's link leading to another
+// user's link in a sticky folder stops there.
+TEST(StickyFolderTest, AnotherUsersLinkFurtherOnTheWayIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing a link to another user needs the superuser";
+    }
+    TempDir dir;
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    write_text(dir / "secret.png", EARLIER);
+    fs::create_symlink(dir / "secret.png", shared / "planted.png");
+    ASSERT_EQ(::lchown((shared / "planted.png").c_str(), OTHER_USER, static_cast<gid_t>(-1)), 0);
+    fs::create_symlink(shared / "planted.png", dir / "mine.png");
+
+    try {
+        PaletteRenderer(48).save(small_palette(), dir / "mine.png");
+        FAIL() << "the save followed another user's link";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::permission_denied) << e.what();
+    }
+    EXPECT_EQ(text_of(dir / "secret.png"), EARLIER);
 }
 
 // --- A killed process leaves nothing behind. ---

@@ -32,4 +32,19 @@ std::filesystem::path output_path_for(const std::filesystem::path& video_path,
     return folder / path_from_bytes(output_file_name(video_path, profile_type));
 }
 
+std::optional<std::filesystem::path> output_path_inside(
+    const std::filesystem::path& video_path, ProfileType profile_type,
+    const std::filesystem::path& output_folder) {
+    const std::string text = path_to_bytes(video_path);
+    const std::string_view name = last_component(text, PathRules::native());
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::filesystem::path file = path_from_bytes(output_file_name(video_path, profile_type));
+    if (file.has_root_path() || file.has_parent_path()) {
+        return std::nullopt;
+    }
+    return output_folder / file;
+}
+
 }  // namespace tondoreel

@@ -131,14 +131,43 @@ fs::path folder_of(const fs::path& target) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
-// The file a path leads to once its last component's symbolic links are followed; a link
-// that leads nowhere yet leads to the file that will be created there.
+#ifndef _WIN32
+// The kernel's protected-symlinks rule: in a folder that is sticky and writable by everyone, a
+// link is followed only when it belongs to this user or to the folder's owner. The kernel
+// cannot apply it here, since the save follows the links itself (to replace the file, not the
+// link); without it, a link another user planted in such a folder would have the save replace
+// whatever file of ours it names.
+std::error_code may_follow(const fs::path& link) {
+    struct stat link_status {};
+    struct stat folder_status {};
+    if (::lstat(link.c_str(), &link_status) != 0 ||
+        ::stat(folder_of(link).c_str(), &folder_status) != 0) {
+        return {errno, std::generic_category()};
+    }
+    constexpr mode_t SHARED = S_ISVTX | S_IWOTH;
+    if ((folder_status.st_mode & SHARED) != SHARED || link_status.st_uid == ::geteuid() ||
+        link_status.st_uid == folder_status.st_uid) {
+        return {};
+    }
+    return std::make_error_code(std::errc::permission_denied);
+}
+#else
+// Windows has neither sticky folders nor link owners of that kind.
+std::error_code may_follow(const fs::path&) {
+    return {};
+}
+#endif
+
+// The file a path leads to once its last component's symbolic links are followed.
 fs::path follow_links(const fs::path& target) {
     fs::path path = target;
     for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
         std::error_code error;
         if (!fs::is_symlink(fs::symlink_status(path, error))) {
             return path;
+        }
+        if (const std::error_code refused = may_follow(path)) {
+            throw_error(refused, target);
         }
         const fs::path link = fs::read_symlink(path, error);
         if (error) {
@@ -148,6 +177,56 @@ fs::path follow_links(const fs::path& target) {
     }
     throw_errno(ELOOP, target);
 }
+
+// The file the save replaces for `target`, once its links are followed; throws for a target
+// the save must not replace.
+fs::path destination_of(const fs::path& target) {
+    // No system takes such a name, and the calls below would read it only up to the NUL: the
+    // name of another file, maybe. The message shows the NUL as \0, since it would end the text.
+    if (target.native().find(fs::path::value_type{}) != fs::path::string_type::npos) {
+        std::string shown;
+        for (const char c : target.string()) {
+            shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        }
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), shown);
+    }
+    fs::path destination = follow_links(target);
+    std::error_code error;
+    switch (fs::symlink_status(destination, error).type()) {
+        case fs::file_type::regular:
+            return destination;
+        case fs::file_type::not_found:
+            // A new file, unless a link was to lead there: cp, too, refuses to write through a
+            // link whose file is missing, which may be anywhere.
+            if (destination != target) {
+                throw_error(SaveRefusal::DANGLING_LINK, target);
+            }
+            return destination;
+        case fs::file_type::directory:
+            throw_errno(EISDIR, target);
+        case fs::file_type::none:
+        case fs::file_type::unknown:
+            return destination;  // what keeps us from looking is reported by the save itself
+        default:
+            // A FIFO would hold the save until someone reads it, a device would take the
+            // bytes: neither is a palette.
+            throw_error(SaveRefusal::NOT_A_REGULAR_FILE, target);
+    }
+}
+
+class SaveRefusalCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "save"; }
+    std::string message(int value) const override {
+        switch (static_cast<SaveRefusal>(value)) {
+            case SaveRefusal::NOT_A_REGULAR_FILE:
+                return "Not a regular file";
+            case SaveRefusal::DANGLING_LINK:
+                return "Not writing through a dangling symbolic link";
+        }
+        return "Refused";
+    }
+};
 
 // Errors of a folder that takes no new file, where writing over the target may still work.
 bool refuses_new_files(std::error_code error) {
@@ -168,6 +247,15 @@ void sync_folder([[maybe_unused]] const fs::path& folder) {
 
 }  // namespace
 
+const std::error_category& save_refusal_category() {
+    static const SaveRefusalCategory category;
+    return category;
+}
+
+std::error_code make_error_code(SaveRefusal refusal) {
+    return {static_cast<int>(refusal), save_refusal_category()};
+}
+
 void throw_error(std::error_code error, const fs::path& path) {
     throw std::system_error(error, path.string());
 }
@@ -177,7 +265,7 @@ void throw_errno(int error_number, const fs::path& path) {
 }
 
 AtomicFile::AtomicFile(fs::path target)
-    : _target(std::move(target)), _destination(follow_links(_target)) {
+    : _target(std::move(target)), _destination(destination_of(_target)) {
     const fs::path folder = folder_of(_destination);
     _kept_permissions = permission_bits(_destination);
     if (!_open_unnamed(folder)) {

@@ -17,6 +17,11 @@ namespace tondoreel {
 //
 // What is replaced is the file itself: a symbolic link at the target is followed and the file
 // it leads to is replaced (the link stays), and the replaced file keeps its permission bits.
+// A link is followed only to a file that is there: one that leads nowhere is not written
+// through (as cp refuses to), and in a sticky world-writable folder (such as /tmp) only a link
+// owned by this user or by the folder's owner is followed, as the kernel's protected-symlinks
+// rule has it, so that no other user's link can aim the save at a file of ours. A folder or
+// another file that is not a regular one (a FIFO, a device) at the target fails the save.
 class AtomicFile final : public ByteSink {
 public:
     // How the new content reaches the target; chosen when the file is opened.
@@ -33,7 +38,9 @@ public:
     };
 
     // Opens the new file. The folder is never created: a missing folder throws
-    // std::system_error with the system's message and the target path.
+    // std::system_error with the system's message and the target path, and so does a target
+    // refused above (a folder: "Is a directory"; a link not followed: "Permission denied"; the
+    // others with the texts of SaveRefusal).
     explicit AtomicFile(std::filesystem::path target);
     ~AtomicFile() override;
     AtomicFile(const AtomicFile&) = delete;
@@ -70,9 +77,20 @@ private:
     bool _committed = false;
 };
 
+// Targets a save refuses though the system would take them.
+enum class SaveRefusal {
+    NOT_A_REGULAR_FILE = 1,  // "Not a regular file": a FIFO, a socket, a device
+    DANGLING_LINK,           // "Not writing through a dangling symbolic link"
+};
+const std::error_category& save_refusal_category();
+std::error_code make_error_code(SaveRefusal refusal);
+
 // The error for a failed system call on `path`: std::system_error with that code, whose
 // message reads "<path>: <system text>".
 [[noreturn]] void throw_error(std::error_code error, const std::filesystem::path& path);
 [[noreturn]] void throw_errno(int error_number, const std::filesystem::path& path);
 
 }  // namespace tondoreel
+
+template <>
+struct std::is_error_code_enum<tondoreel::SaveRefusal> : std::true_type {};
