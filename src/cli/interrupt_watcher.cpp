@@ -13,14 +13,18 @@ namespace tondoreel {
 
 namespace {
 
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 // SIGHUP: the terminal or the ssh session that ran the command has gone away.
 constexpr int WATCHED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> g_write_fd{-1};
+std::atomic<bool> g_signalled{false};  // lock-free, so the handler may set it
 struct sigaction g_previous[sizeof(WATCHED_SIGNALS) / sizeof(int)];
 
 extern "C" void on_signal(int signal_number) {
     const int saved_errno = errno;
+    g_signalled.store(true);
     const auto byte = static_cast<unsigned char>(signal_number);
     const int fd = g_write_fd.load();
     if (fd >= 0) {
@@ -39,6 +43,7 @@ InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent) {
     }
     _read_fd = fds[0];
     _write_fd = fds[1];
+    g_signalled.store(false);
     g_write_fd.store(_write_fd);
 
     _notifier = std::make_unique<QSocketNotifier>(_read_fd, QSocketNotifier::Read);
@@ -61,6 +66,10 @@ InterruptWatcher::~InterruptWatcher() {
     _notifier.reset();
     ::close(_read_fd);
     ::close(_write_fd);
+}
+
+bool InterruptWatcher::signalled() const {
+    return g_signalled.load();
 }
 
 void InterruptWatcher::_drain() {
