@@ -70,6 +70,12 @@ private:
     bool _committed = false;
 };
 
+// Opens the new file of `target` exactly as a save would, and lets it go again: a save that is
+// bound to fail is then known before the work that leads up to it (minutes of decoding, for a
+// film). Throws what AtomicFile(target) throws; leaves nothing behind. A folder that takes no
+// new file passes when the target is there and writable, since the save writes it in place.
+void check_can_save(const std::filesystem::path& target);
+
 // The error for a failed system call on `path`: std::system_error with that code, whose
 // message reads "<path>: <system text>".
 [[noreturn]] void throw_error(std::error_code error, const std::filesystem::path& path);
