@@ -40,6 +40,14 @@ bool take_records(int fd, char separator, qsizetype max_bytes,
         const char* begin = buffer;
         const char* const end = buffer + n;
         while (begin < end) {
+            // Empty records (a flood of newlines) are only counted.
+            while (record.isEmpty() && begin < end && *begin == separator) {
+                ++begin;
+                ++number;
+            }
+            if (begin == end) {
+                break;
+            }
             const auto* found = static_cast<const char*>(
                 std::memchr(begin, separator, static_cast<std::size_t>(end - begin)));
             const char* const stop = found != nullptr ? found : end;
@@ -54,12 +62,10 @@ bool take_records(int fd, char separator, qsizetype max_bytes,
             if (found == nullptr) {
                 break;
             }
-            if (!record.isEmpty()) {  // a flood of empty records costs next to nothing
-                if (!take(record, number)) {
-                    return true;
-                }
-                record.resize(0);  // keeps its storage for the next record
+            if (!take(record, number)) {  // never empty here: those were counted above
+                return true;
             }
+            record.resize(0);  // keeps its storage for the next record
             ++number;
             begin = found + 1;
         }
