@@ -1,8 +1,11 @@
 #include "input_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -40,6 +43,12 @@ public:
         if (::stat(folder.c_str(), &info) == 0 &&
             !_seen.insert({info.st_dev, info.st_ino}).second) {
             return true;
+        }
+        // A folder that lists its names but cannot be entered would fail each entry alike:
+        // one line for the folder says it all.
+        if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES) {
+            _inputs.problems.push_back({text, system_text({EACCES, std::generic_category()})});
+            return false;
         }
         std::error_code error;
         std::vector<fs::path> items;

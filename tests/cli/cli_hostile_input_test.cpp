@@ -490,6 +490,9 @@ void CliHostileInputTest::recursive_walk_reports_folders_it_cannot_list_data() {
                                                  << "File name too long";
     QTest::newRow("folder closed to the user") << "closed"
                                                << "Permission denied";
+    // Its names can be read, but none of its entries looked at: one line, not one per entry.
+    QTest::newRow("folder listed but not entered") << "unenterable"
+                                                   << "Permission denied";
 }
 
 // What lies in a folder that cannot be listed is lost to the run: the folder gets its line and
@@ -513,7 +516,9 @@ void CliHostileInputTest::recursive_walk_reports_folders_it_cannot_list() {
     } else {
         fs::create_directory(dir / "b" / "closed");
         make_clip(dir / "b" / "closed" / "hidden.avi");
-        fs::permissions(dir / "b" / "closed", fs::perms(0700));
+        make_clip(dir / "b" / "closed" / "other.avi");
+        fs::create_directory(dir / "b" / "closed" / "below");
+        fs::permissions(dir / "b" / "closed", fs::perms(kind == "closed" ? 0700 : 0744));
         as_unprivileged_user(process);
         lost = text(dir / "b" / "closed") + ": ";
     }
