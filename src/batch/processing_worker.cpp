@@ -2,10 +2,13 @@
 
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 #include "batch/entry_progress.h"
+#include "batch/palette_clash.h"
 #include "batch/path_text.h"
 #include "core/naming/output_name.h"
+#include "core/render/atomic_file.h"
 #include "core/render/palette_renderer.h"
 #include "core/video/video_open_error.h"
 #include "core/video/video_processor.h"
@@ -75,6 +78,16 @@ void ProcessingWorker::_process_queue() {
     }
     _processor.store(_owned_processor.get(), std::memory_order_seq_cst);
 
+    // Every entry of the queue holds its palette's name, whether it is processed now or was
+    // done (or skipped) before: a later entry of the same name must not replace that file.
+    std::vector<std::filesystem::path> palettes;
+    if (_settings.write_images) {
+        for (const VideoFile& entry : _files) {
+            palettes.push_back(_output_path(entry));
+        }
+    }
+    _palette_owners = earlier_palette_owners(palettes);
+
     for (std::size_t i = 0; i < _files.size(); ++i) {
         if (_cancelled.load(std::memory_order_seq_cst)) {
             return;
@@ -92,7 +105,18 @@ void ProcessingWorker::_process_queue() {
 }
 
 ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const VideoFile& entry) {
+    if (const QString clash = _palette_clash(index, entry); !clash.isEmpty()) {
+        emit file_error(index, clash);
+        return EntryOutcome::DONE;
+    }
     try {
+        // The same opening as the save's, so the same message as the save would give: found
+        // now, before the whole decoding that would lead up to it. A video that is not there
+        // costs no decoding; it fails at its opening with the message it always gets.
+        std::error_code absent;
+        if (_settings.write_images && std::filesystem::exists(entry.path, absent)) {
+            check_can_save(_output_path(entry));
+        }
         const auto on_progress = [this, index](int current, int total) {
             emit file_progress(index, extraction_percent(current, total));
         };
@@ -137,10 +161,23 @@ QString ProcessingWorker::_render_and_save(int index, const VideoFile& entry,
     const PaletteRenderer renderer(_settings.resolution);
     PaletteImage image = renderer.render(colors, _settings.transparent_bg);
     emit file_progress(index, IMAGE_PAINTED_PERCENT);
-    const std::filesystem::path output_path =
-        output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
+    const std::filesystem::path output_path = _output_path(entry);
     renderer.save(image, output_path, [this] { return _save_cancelled(); });
     return path_to_text(output_path);
+}
+
+std::filesystem::path ProcessingWorker::_output_path(const VideoFile& entry) const {
+    return output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
+}
+
+// Empty unless an earlier entry of the queue has this entry's palette path.
+QString ProcessingWorker::_palette_clash(int index, const VideoFile& entry) const {
+    const auto i = static_cast<std::size_t>(index);
+    if (i >= _palette_owners.size() || !_palette_owners[i]) {
+        return {};
+    }
+    return palette_clash_message(path_to_text(_output_path(entry)),
+                                 path_to_text(_files[*_palette_owners[i]].path));
 }
 
 }  // namespace tondoreel

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -30,6 +31,10 @@ using WedgeColors = std::vector<RgbColor>;
 // extraction was cancelled gets no closing event. `all_completed` is always last, once.
 // `file_report` follows every extraction that ran to its end; `file_error_reason` comes right
 // before a `file_error` whose failure knows why it happened.
+//
+// An entry whose palette cannot be written fails before its video is opened: when an earlier
+// entry of the queue has the same palette path (palette_clash.h), or when its video is there
+// but the palette's folder takes no new file the way the save would create it.
 class ProcessingWorker : public QThread {
     Q_OBJECT
 
@@ -73,11 +78,15 @@ private:
     void _process_queue();
     EntryOutcome _process_entry(int index, const VideoFile& entry);
     QString _render_and_save(int index, const VideoFile& entry, const WedgeColors& colors);
+    std::filesystem::path _output_path(const VideoFile& entry) const;
+    QString _palette_clash(int index, const VideoFile& entry) const;
 
     bool _save_cancelled() const;
 
     std::vector<VideoFile> _files;
     RunSettings _settings;
+    // Per entry, the earlier entry whose palette has the same path, if any.
+    std::vector<std::optional<std::size_t>> _palette_owners;
     std::atomic<bool> _cancelled{false};
     // Handed to every extraction: unlike the extractor's own flag, which each extraction
     // clears when it begins, a stop requested here is never lost.

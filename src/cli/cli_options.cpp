@@ -75,7 +75,8 @@ struct Options {
                                      "without opening the video (to resume a run)."};
     QCommandLineOption recursive{{"R", "recursive"},
                                  "Folders stand for the supported videos anywhere below them, "
-                                 "folder by folder in name order."};
+                                 "folder by folder in name order; links to folders below them "
+                                 "are not followed."};
     QCommandLineOption files_from{"files-from",
                                   "Also process the videos and folders named in FILE, one per "
                                   "line (- for standard input).",

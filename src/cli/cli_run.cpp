@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "batch/extraction_warning.h"
+#include "batch/palette_clash.h"
 #include "batch/run_settings.h"
 #include "core/naming/output_name.h"
 #include "core/video/cpu_limit.h"
@@ -49,6 +50,9 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
         _profiles.push_back(_options.colors_source ? _color_lines[i].profile : _options.profile);
         _outputs.push_back(palette_path(_options, _inputs.videos[i].path, _profiles[i]));
     }
+    _palette_owners = _options.colors_only
+                          ? std::vector<std::optional<std::size_t>>(_outputs.size())
+                          : earlier_palette_owners(_outputs);
 }
 
 CliRun::~CliRun() = default;
@@ -105,13 +109,19 @@ void CliRun::_start_scan(std::vector<bool> queued) {
 
 void CliRun::_start_render(std::vector<bool> queued) {
     std::vector<std::filesystem::path> outputs = _outputs;
+    std::vector<QString> clashes(outputs.size());
     for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (const auto owner = _palette_owners[i]) {
+            clashes[i] =
+                palette_clash_message(text_from_path(outputs[i]), _inputs.videos[*owner].text);
+        }
         if (!queued[i]) {
             outputs[i].clear();
         }
     }
     auto worker = std::make_unique<RenderWorker>(std::move(_color_lines), std::move(outputs),
-                                                 _options.resolution, _options.transparent);
+                                                 _options.resolution, _options.transparent,
+                                                 std::move(clashes));
     _connect(worker.get());
     _cancel = [w = worker.get()] { w->cancel(); };
     _worker = std::move(worker);
@@ -140,7 +150,9 @@ std::vector<bool> CliRun::_report_skipped() {
     }
     for (std::size_t i = 0; i < _inputs.videos.size(); ++i) {
         std::error_code ignored;
-        if (!std::filesystem::is_regular_file(_outputs[i], ignored)) {
+        // A palette of the name that an earlier entry owns is that entry's: this video stays
+        // queued, for the worker to fail it instead of calling it done.
+        if (_palette_owners[i] || !std::filesystem::is_regular_file(_outputs[i], ignored)) {
             continue;
         }
         queued[i] = false;

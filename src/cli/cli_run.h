@@ -78,6 +78,8 @@ private:
     // The profile and the palette of each video, by the same rule as the worker's.
     std::vector<ProfileType> _profiles;
     std::vector<std::filesystem::path> _outputs;
+    // Per entry, the earlier entry with the same palette path (none without palettes).
+    std::vector<std::optional<std::size_t>> _palette_owners;
     Writer _out;
     Writer _err;
     bool _err_is_terminal;

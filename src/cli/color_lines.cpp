@@ -7,6 +7,7 @@
 #include "cli_options.h"
 #include "core/naming/output_name.h"
 #include "name_text.h"
+#include "source_bytes.h"
 
 namespace tondoreel {
 
@@ -92,35 +93,63 @@ std::optional<ColorLine> line_of(const QJsonObject& object, QString& error) {
     return ColorLine{video.toString(), *profile, std::move(colors)};
 }
 
+// Adds line `number` to `result`; false, with the lines dropped and the error set, when the
+// line refuses the whole input.
+bool take_line(const QByteArray& text, qint64 number, ColorLines& result) {
+    if (text.trimmed().isEmpty()) {
+        return true;
+    }
+    QJsonParseError parse_error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parse_error);
+    QString error;
+    if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
+        error = QStringLiteral("not a JSON object");
+    } else if (document.object().contains("error") || document.object().value("skipped").toBool()) {
+        return true;  // a video that failed or was skipped: nothing to draw
+    } else if (auto line = line_of(document.object(), error)) {
+        result.lines.push_back(std::move(*line));
+        return true;
+    }
+    result.lines.clear();
+    result.error = QStringLiteral("line %1: %2").arg(number).arg(error);
+    return false;
+}
+
+void require_some_lines(ColorLines& result) {
+    if (result.error.isEmpty() && result.lines.empty()) {
+        result.error = QStringLiteral("no colour lines");
+    }
+}
+
 }  // namespace
 
 ColorLines read_color_lines(const QByteArray& bytes) {
     ColorLines result;
-    int number = 0;
+    qint64 number = 0;
     for (const QByteArray& text : bytes.split('\n')) {
-        ++number;
-        if (text.trimmed().isEmpty()) {
-            continue;
+        if (!take_line(text, ++number, result)) {
+            return result;
         }
-        QJsonParseError parse_error{};
-        const QJsonDocument document = QJsonDocument::fromJson(text, &parse_error);
-        QString error;
-        if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
-            error = QStringLiteral("not a JSON object");
-        } else if (document.object().contains("error") ||
-                   document.object().value("skipped").toBool()) {
-            continue;  // a video that failed or was skipped: nothing to draw
-        } else if (auto line = line_of(document.object(), error)) {
-            result.lines.push_back(std::move(*line));
-            continue;
-        }
+    }
+    require_some_lines(result);
+    return result;
+}
+
+ColorLines read_color_lines_from(const QString& source) {
+    ColorLines result;
+    const RecordsRead read = read_records(source, '\n', MAX_COLOR_LINE_BYTES,
+                                          [&result](const QByteArray& text, qint64 number) {
+                                              return take_line(text, number, result);
+                                          });
+    if (!read.error.isEmpty() || read.too_long > 0) {
         result.lines.clear();
-        result.error = QStringLiteral("line %1: %2").arg(number).arg(error);
+        result.error = !read.error.isEmpty() ? read.error
+                                             : QStringLiteral("line %1: longer than %2 bytes")
+                                                   .arg(read.too_long)
+                                                   .arg(MAX_COLOR_LINE_BYTES);
         return result;
     }
-    if (result.lines.empty()) {
-        result.error = QStringLiteral("no colour lines");
-    }
+    require_some_lines(result);
     return result;
 }
 

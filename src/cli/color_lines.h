@@ -30,4 +30,13 @@ struct ColorLines {
 // whole input, so that nothing is drawn from a damaged file.
 ColorLines read_color_lines(const QByteArray& bytes);
 
+// The longest line read_color_lines_from takes: several times what the longest name and 3600
+// colours need, low enough that a file without newlines cannot exhaust memory.
+inline constexpr qsizetype MAX_COLOR_LINE_BYTES = 1 << 20;
+
+// The colour lines of `source` ("-" is standard input), read as they come with the rules of
+// read_color_lines; a line longer than MAX_COLOR_LINE_BYTES refuses the input too, and a file
+// that cannot be read gives the system's reason as the error.
+ColorLines read_color_lines_from(const QString& source);
+
 }  // namespace tondoreel

@@ -1,8 +1,11 @@
 #include "input_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -25,22 +28,35 @@ bool by_name(const fs::path& a, const fs::path& b) {
 }
 
 // Walks folders below the arguments, remembering each folder by device and inode so that a
-// link back up the tree is not walked again.
+// folder met twice (a bind mount of a folder above it) is listed once.
 class FolderWalk {
 public:
-    explicit FolderWalk(InputSet& inputs) : _inputs(inputs) {}
+    FolderWalk(InputSet& inputs, const std::function<bool()>& stop)
+        : _inputs(inputs), _stop(stop) {}
 
     // Adds the videos below `folder`; false when `folder` itself cannot be listed.
     bool descend(const fs::path& folder, const QString& text) {
+        if (_stopped()) {
+            return true;
+        }
         struct stat info {};
         if (::stat(folder.c_str(), &info) == 0 &&
             !_seen.insert({info.st_dev, info.st_ino}).second) {
             return true;
         }
+        // A folder that lists its names but cannot be entered would fail each entry alike:
+        // one line for the folder says it all.
+        if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES) {
+            _inputs.problems.push_back({text, system_text({EACCES, std::generic_category()})});
+            return false;
+        }
         std::error_code error;
         std::vector<fs::path> items;
         for (fs::directory_iterator it(folder, error), end; !error && it != end;
              it.increment(error)) {
+            if (_stopped()) {
+                return true;
+            }
             items.push_back(it->path());
         }
         if (error) {
@@ -49,14 +65,10 @@ public:
         }
         std::sort(items.begin(), items.end(), by_name);
         for (const fs::path& item : items) {
-            std::error_code ignored;
-            const fs::file_status status = fs::status(item, ignored);  // follows links
-            if (fs::is_directory(status)) {
-                descend(item, text_from_path(item));
-            } else if (fs::is_regular_file(status) && has_supported_extension(item)) {
-                _inputs.videos.push_back({item, text_from_path(item)});
-                ++_found;
+            if (_stopped()) {
+                return true;
             }
+            _take(item);
         }
         return true;
     }
@@ -64,7 +76,38 @@ public:
     int found() const { return _found; }
 
 private:
+    void _take(const fs::path& item) {
+        std::error_code error;
+        fs::file_status status = fs::symlink_status(item, error);
+        if (error) {
+            // Whatever lies below an entry we cannot even look at would be lost unseen.
+            _inputs.problems.push_back({text_from_path(item), system_text(error)});
+            return;
+        }
+        if (fs::is_symlink(status)) {
+            std::error_code ignored;
+            status = fs::status(item, ignored);  // a dangling link is passed over
+            if (fs::is_directory(status)) {
+                return;  // not followed, as `find` does without -L
+            }
+        }
+        if (fs::is_directory(status)) {
+            descend(item, text_from_path(item));
+        } else if (fs::is_regular_file(status) && has_supported_extension(item)) {
+            _inputs.videos.push_back({item, text_from_path(item)});
+            ++_found;
+        }
+    }
+
+    bool _stopped() {
+        if (!_inputs.interrupted && _stop && _stop()) {
+            _inputs.interrupted = true;
+        }
+        return _inputs.interrupted;
+    }
+
     InputSet& _inputs;
+    const std::function<bool()>& _stop;
     std::set<std::pair<dev_t, ino_t>> _seen;
     int _found = 0;
 };
@@ -85,9 +128,14 @@ void add_folder(InputSet& inputs, const fs::path& folder, const QString& argumen
 
 }  // namespace
 
-InputSet collect_inputs(const QStringList& arguments, bool recursive) {
+InputSet collect_inputs(const QStringList& arguments, bool recursive,
+                        const std::function<bool()>& stop) {
     InputSet inputs;
     for (const QString& argument : arguments) {
+        if (inputs.interrupted || (stop && stop())) {
+            inputs.interrupted = true;
+            break;
+        }
         const fs::path path = path_from_bytes_text(argument);
         std::error_code ignored;
         if (!fs::is_directory(path, ignored)) {
@@ -95,8 +143,8 @@ InputSet collect_inputs(const QStringList& arguments, bool recursive) {
         } else if (!recursive) {
             add_folder(inputs, path, argument);
         } else {
-            FolderWalk walk(inputs);
-            if (walk.descend(path, argument) && walk.found() == 0) {
+            FolderWalk walk(inputs, stop);
+            if (walk.descend(path, argument) && walk.found() == 0 && !inputs.interrupted) {
                 inputs.problems.push_back({argument, QString::fromLatin1(NO_VIDEOS_IN_FOLDER)});
             }
         }

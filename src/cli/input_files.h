@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace tondoreel {
@@ -23,6 +24,7 @@ struct InputProblem {
 struct InputSet {
     std::vector<InputVideo> videos;
     std::vector<InputProblem> problems;
+    bool interrupted = false;  // the walk was stopped before it was over
 };
 
 inline constexpr char NO_VIDEOS_IN_FOLDER[] = "No supported video files in folder";
@@ -31,9 +33,13 @@ inline constexpr char NO_VIDEOS_IN_FOLDER[] = "No supported video files in folde
 // extension is a supported video extension, sorted by name; anything else is taken as a video
 // file as it stands (one that cannot be read fails later, like any other unreadable video).
 // With `recursive`, a folder's sub-folders are descended too, each at its place in the name
-// order; a folder reached twice (a link loop) is listed once, and a sub-folder that cannot be
-// read becomes a problem of its own while the rest goes on.
-InputSet collect_inputs(const QStringList& arguments, bool recursive = false);
+// order. Below the named folders a symbolic link to a folder is not followed (a link to a video
+// still counts), so that a link to "/" or back up the tree does not walk the whole system. A
+// sub-folder or entry that cannot be entered, listed or looked at (no permission, a path too
+// long for the system) becomes a problem of its own while the rest goes on. `stop`, asked
+// before each folder and entry, ends the walk at once when it answers true.
+InputSet collect_inputs(const QStringList& arguments, bool recursive = false,
+                        const std::function<bool()>& stop = {});
 
 // The supported videos directly inside `folder`, sorted by name. Throws
 // std::filesystem::filesystem_error when the folder cannot be listed.

@@ -15,6 +15,8 @@ namespace tondoreel {
 
 namespace {
 
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 // SIGHUP: the terminal or the ssh session that ran the command has gone away.
 constexpr int WATCHED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -22,10 +24,12 @@ constexpr int WATCHED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr unsigned char STOP_WATCHING = 0;
 
 std::atomic<int> g_write_fd{-1};
+std::atomic<bool> g_signalled{false};  // lock-free, so the handler may set it
 struct sigaction g_previous[sizeof(WATCHED_SIGNALS) / sizeof(int)];
 
 extern "C" void on_signal(int signal_number) {
     const int saved_errno = errno;
+    g_signalled.store(true);
     const auto byte = static_cast<unsigned char>(signal_number);
     const int fd = g_write_fd.load();
     if (fd >= 0) {
@@ -70,6 +74,7 @@ InterruptWatcher::InterruptWatcher(std::chrono::milliseconds grace, std::functio
     }
     _read_fd = fds[0];
     _write_fd = fds[1];
+    g_signalled.store(false);
     g_write_fd.store(_write_fd);
     _thread = std::thread(&InterruptWatcher::_watch, this);
 
@@ -95,6 +100,10 @@ InterruptWatcher::~InterruptWatcher() {
     _thread.join();
     ::close(_read_fd);
     ::close(_write_fd);
+}
+
+bool InterruptWatcher::signalled() const {
+    return g_signalled.load();
 }
 
 void InterruptWatcher::_watch() {

@@ -18,7 +18,6 @@
 #include "library_output.h"
 #include "name_text.h"
 #include "output_stream.h"
-#include "source_bytes.h"
 #include "tondoreel_version.h"
 
 namespace {
@@ -104,12 +103,10 @@ QStringList arguments_of(int argc, char** argv) {
 
 // The colour lines of --from-colors; an unreadable or malformed source ends the command.
 std::optional<std::vector<tondoreel::ColorLine>> colors_to_draw(const QString& source) {
-    const tondoreel::SourceBytes read = tondoreel::read_source(source);
-    tondoreel::ColorLines colors = tondoreel::read_color_lines(read.bytes);
-    const QString error = read.error.isEmpty() ? colors.error : read.error;
-    if (!error.isEmpty()) {
+    tondoreel::ColorLines colors = tondoreel::read_color_lines_from(source);
+    if (!colors.error.isEmpty()) {
         write_err(QStringLiteral("tondoreel: %1: %2\n")
-                      .arg(tondoreel::terminal_text(source), tondoreel::terminal_text(error))
+                      .arg(tondoreel::terminal_text(source), tondoreel::terminal_text(colors.error))
                       .toUtf8());
         return std::nullopt;
     }
@@ -157,9 +154,20 @@ int main(int argc, char** argv) {
         colors = std::move(*lines);
     }
 
-    tondoreel::CliRun run(options, tondoreel::collect_inputs(options.inputs, options.recursive),
-                          write_out, write_err, ::isatty(library_output.terminal_fd()) == 1,
-                          std::move(colors));
+    // A walk of a large tree takes a while, and an interrupt during it must end the command at
+    // once, as it does during the run.
+    tondoreel::InputSet inputs = tondoreel::collect_inputs(
+        options.inputs, options.recursive, [&watcher] { return watcher.signalled(); });
+    if (inputs.interrupted) {
+        g_run_finished.store(true);  // the watcher must not say it again
+        if (!options.quiet) {
+            write_err("Cancelled
+");
+        }
+        return tondoreel::EXIT_INTERRUPTED;
+    }
+    tondoreel::CliRun run(options, std::move(inputs), write_out, write_err,
+                          ::isatty(library_output.terminal_fd()) == 1, std::move(colors));
     QObject::connect(&watcher, &tondoreel::InterruptWatcher::interrupted, &run,
                      &tondoreel::CliRun::interrupt);
     QObject::connect(&run, &tondoreel::CliRun::finished, &app, [] { g_run_finished.store(true); });

@@ -9,10 +9,12 @@
 namespace tondoreel {
 
 RenderWorker::RenderWorker(std::vector<ColorLine> lines, std::vector<std::filesystem::path> outputs,
-                           int resolution, bool transparent_bg, QObject* parent)
+                           int resolution, bool transparent_bg, std::vector<QString> clashes,
+                           QObject* parent)
     : QThread(parent),
       _lines(std::move(lines)),
       _outputs(std::move(outputs)),
+      _clashes(std::move(clashes)),
       _resolution(resolution),
       _transparent_bg(transparent_bg) {
     qRegisterMetaType<WedgeColors>("tondoreel::WedgeColors");
@@ -37,6 +39,10 @@ void RenderWorker::run() {
         const int index = static_cast<int>(i);
         emit file_started(index);
         emit file_colors(index, _lines[i].colors);
+        if (i < _clashes.size() && !_clashes[i].isEmpty()) {
+            emit file_error(index, _clashes[i]);
+            continue;
+        }
         try {
             const PaletteImage image = renderer.render(_lines[i].colors, _transparent_bg);
             renderer.save(image, _outputs[i], should_cancel);

@@ -20,8 +20,11 @@ class RenderWorker : public QThread {
     Q_OBJECT
 
 public:
+    // `clashes` holds, per entry, why its palette must not be written (an earlier line has its
+    // palette's name); such an entry fails with that message. Empty: none.
     RenderWorker(std::vector<ColorLine> lines, std::vector<std::filesystem::path> outputs,
-                 int resolution, bool transparent_bg, QObject* parent = nullptr);
+                 int resolution, bool transparent_bg, std::vector<QString> clashes = {},
+                 QObject* parent = nullptr);
     ~RenderWorker() override;
 
     // Safe from any thread, at any moment; does not wait.
@@ -40,6 +43,7 @@ protected:
 private:
     std::vector<ColorLine> _lines;
     std::vector<std::filesystem::path> _outputs;  // an empty path: leave this entry alone
+    std::vector<QString> _clashes;
     int _resolution;
     bool _transparent_bg;
     std::atomic<bool> _cancelled{false};

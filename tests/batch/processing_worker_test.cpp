@@ -1,10 +1,15 @@
 #include "batch/processing_worker.h"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -121,6 +126,11 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string random_bytes(std::size_t count) {
     std::mt19937 gen(7);
     std::string bytes(count, '\0');
@@ -161,7 +171,12 @@ private slots:
     void hostile_files_never_stop_the_batch();
     void unwritable_output_folder_fails_every_entry_data();
     void unwritable_output_folder_fails_every_entry();
-    void same_stem_from_two_containers_shares_one_output();
+    void output_folder_lost_mid_batch_fails_the_rest_unread_data();
+    void output_folder_lost_mid_batch_fails_the_rest_unread();
+    void folder_closed_to_the_user_fails_before_any_read_data();
+    void folder_closed_to_the_user_fails_before_any_read();
+    void videos_sharing_a_palette_keep_the_first_one_data();
+    void videos_sharing_a_palette_keep_the_first_one();
     void colours_only_run_reports_colours_and_writes_nothing();
     void destroying_a_running_worker_stops_it();
 };
@@ -528,7 +543,8 @@ void ProcessingWorkerTest::unwritable_output_folder_fails_every_entry() {
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 K0 P0 E0 S1 P1 K1 P1 E1 A"));
+    // Known before a frame is read: no progress at all.
+    QCOMPARE(log.shape(), QStringLiteral("S0 E0 S1 E1 A"));
     const QString system_text =
         QString::fromStdString(std::generic_category().message(error_number));
     QVERIFY2(log.error_of(0).contains(system_text), qPrintable(log.error_of(0)));
@@ -537,19 +553,198 @@ void ProcessingWorkerTest::unwritable_output_folder_fails_every_entry() {
     QCOMPARE(files_in(dir.path()), (std::vector<fs::path>{"a.avi", "b.avi", "plain_file"}));
 }
 
-void ProcessingWorkerTest::same_stem_from_two_containers_shares_one_output() {
+void ProcessingWorkerTest::output_folder_lost_mid_batch_fails_the_rest_unread_data() {
+    QTest::addColumn<bool>("replaced_by_a_file");
+    QTest::addColumn<int>("error_number");
+    QTest::newRow("removed") << false << ENOENT;
+    QTest::newRow("replaced by a file") << true << ENOTDIR;
+}
+
+// Once the output folder is gone, every remaining entry fails at once with the message its
+// save would have given, and none of their videos is read.
+void ProcessingWorkerTest::output_folder_lost_mid_batch_fails_the_rest_unread() {
+    QFETCH(bool, replaced_by_a_file);
+    QFETCH(int, error_number);
     TempDir dir;
-    auto worker = make_worker({entry(make_clip(dir / "a.mp4", SHORT_CLIP_FRAMES, "mp4v")),
-                               entry(make_clip(dir / "a.mov", SHORT_CLIP_FRAMES, "mp4v"))},
-                              {.output_folder = std::nullopt, .profile = ProfileType::VIBRANT});
+    const fs::path folder = dir / "palettes";
+    fs::create_directory(folder);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        write_bytes(dir / name, "scripted");  // the check is made for videos that are there
+    }
+    auto video = std::make_shared<FakeVideo>();
+    auto worker = make_worker({entry(dir / "a.mp4"), entry(dir / "b.mp4"), entry(dir / "c.mp4")},
+                              {.output_folder = folder, .profile = ProfileType::MEDIAN});
+    worker->set_frame_source_factory(fake_factory(video));
+    std::size_t reads_of_the_first = 0;
+    int opens_of_the_first = 0;
+    QObject::connect(
+        worker.get(), &ProcessingWorker::file_completed, worker.get(),
+        [&](int) {
+            reads_of_the_first = video->reads.size();
+            opens_of_the_first = video->opens;
+            fs::remove_all(folder);
+            if (replaced_by_a_file) {
+                write_bytes(folder, "x");
+            }
+        },
+        Qt::DirectConnection);
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 K0 P0 C0 S1 P1 K1 P1 C1 A"));
-    QCOMPARE(log.output_of(0), path_to_text(dir / "a_palette_vibrant.png"));
-    QCOMPARE(log.output_of(1), log.output_of(0));
-    QCOMPARE(files_in(dir.path()),
-             (std::vector<fs::path>{"a.mov", "a.mp4", "a_palette_vibrant.png"}));
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 K0 P0 C0 S1 E1 S2 E2 A"));
+    QVERIFY(reads_of_the_first > 0);
+    QCOMPARE(video->reads.size(), reads_of_the_first);
+    QCOMPARE(video->opens, opens_of_the_first);
+    const QString system_text =
+        QString::fromStdString(std::generic_category().message(error_number));
+    QCOMPARE(log.error_of(1),
+             path_to_text(folder / "b_palette_median.png") + QStringLiteral(": ") + system_text);
+    QCOMPARE(log.error_of(2),
+             path_to_text(folder / "c_palette_median.png") + QStringLiteral(": ") + system_text);
+}
+
+void ProcessingWorkerTest::folder_closed_to_the_user_fails_before_any_read_data() {
+    QTest::addColumn<bool>("palette_there");
+    QTest::addColumn<QString>("expected");  // shape, then the error of entry 0
+    QTest::newRow("no palette there yet")
+        << false << "S0 E0 A|%1/a_palette_median.png: Permission denied|unread";
+    // The save writes such a palette in place: the check must let it through.
+    QTest::newRow("its palette there and the user's") << true << "S0 P0 K0 P0 C0 A|<none>|read";
+}
+
+// A folder this user may not create files in, as the superuser never meets it: the worker runs
+// in a child process as user 65534.
+void ProcessingWorkerTest::folder_closed_to_the_user_fails_before_any_read() {
+    QFETCH(bool, palette_there);
+    QFETCH(QString, expected);
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));
+    const fs::path folder = dir / "locked";
+    fs::create_directory(folder);
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    if (palette_there) {
+        write_bytes(folder / "a_palette_median.png", TINY_PNG);
+        QCOMPARE(::chown((folder / "a_palette_median.png").c_str(), user, static_cast<gid_t>(-1)),
+                 0);
+    }
+    fs::permissions(folder, fs::perms(0555));
+    write_bytes(dir / "a.mp4", "scripted");
+    int report[2];
+    QCOMPARE(::pipe(report), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(report[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(user) != 0)) {
+            ::_exit(3);
+        }
+        auto video = std::make_shared<FakeVideo>();
+        auto worker = make_worker({entry(dir / "a.mp4")},
+                                  {.output_folder = folder, .profile = ProfileType::MEDIAN});
+        worker->set_frame_source_factory(fake_factory(video));
+        WorkerEventLog log(*worker);
+        run_to_end(*worker);
+        const QByteArray seen =
+            (log.shape() + "|" + log.error_of(0) + "|" + (video->reads.empty() ? "unread" : "read"))
+                .toUtf8();
+        const bool sent = ::write(report[1], seen.constData(),
+                                  static_cast<std::size_t>(seen.size())) == seen.size();
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(report[1]);
+    QByteArray seen;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        seen.append(buffer, n);
+    }
+    ::close(report[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    fs::permissions(folder, fs::perms(0755));
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    QCOMPARE(QString::fromUtf8(seen), expected.replace("%1", path_to_text(folder)));
+    if (palette_there) {
+        const std::string palette = file_bytes(folder / "a_palette_median.png");
+        QVERIFY(palette != TINY_PNG && palette.starts_with("\x89PNG"));
+    } else {
+        QVERIFY(!fs::exists(folder / "a_palette_median.png"));
+    }
+}
+
+void ProcessingWorkerTest::videos_sharing_a_palette_keep_the_first_one_data() {
+    QTest::addColumn<QStringList>("videos");  // in the folder; "done:" marks an entry done before
+    QTest::addColumn<bool>("output_folder");  // one folder for every palette
+    QTest::addColumn<bool>("write_images");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("two containers side by side")
+        << QStringList{"clip.mp4", "clip.mkv"} << false << true << "S0 P0 K0 P0 C0 S1 E1 A";
+    QTest::newRow("one name in two folders, one output folder")
+        << QStringList{"h264.m4v", "sub1/h264.mkv"} << true << true << "S0 P0 K0 P0 C0 S1 E1 A";
+    QTest::newRow("the same folder named two ways")
+        << QStringList{"clip.mp4", "sub1/../clip.mov"} << false << true << "S0 P0 K0 P0 C0 S1 E1 A";
+    QTest::newRow("an entry done before keeps its palette")
+        << QStringList{"done:clip.mp4", "clip.mkv"} << false << true << "S1 E1 A";
+    QTest::newRow("colours only: no palette to share")
+        << QStringList{"clip.mp4", "clip.mkv"} << false << false
+        << "S0 P0 K0 P0 C0 S1 P1 K1 P1 C1 A";
+}
+
+// Palettes are named after the stem alone. A later video of the queue whose palette would be
+// an earlier one's fails without being read, and the earlier palette stays as it was made.
+void ProcessingWorkerTest::videos_sharing_a_palette_keep_the_first_one() {
+    QFETCH(QStringList, videos);
+    QFETCH(bool, output_folder);
+    QFETCH(bool, write_images);
+    QFETCH(QString, shape);
+    TempDir dir;
+    fs::create_directories(dir / "sub1");
+    fs::create_directories(dir / "out");
+    std::vector<VideoFile> files;
+    for (QString name : videos) {
+        const bool done = name.startsWith("done:");
+        name.remove("done:");
+        files.push_back(
+            entry(dir / name.toStdString(), done ? FileStatus::COMPLETE : FileStatus::PENDING));
+    }
+    const fs::path first_palette = (output_folder ? dir / "out" : dir.path()) /
+                                   (files[0].path.stem().string() + "_palette_median.png");
+    if (files[0].status == FileStatus::COMPLETE) {
+        write_bytes(first_palette, TINY_PNG);
+    }
+    auto video = std::make_shared<FakeVideo>();
+    auto worker = make_worker(
+        files, {.output_folder = output_folder ? std::optional(dir / "out") : std::nullopt,
+                .profile = ProfileType::MEDIAN,
+                .write_images = write_images});
+    worker->set_frame_source_factory(fake_factory(video));
+    std::string palette_before_the_second;
+    int opens_before_the_second = -1;
+    QObject::connect(
+        worker.get(), &ProcessingWorker::file_started, worker.get(),
+        [&](int index) {
+            opens_before_the_second = video->opens;
+            if (index == 1 && fs::exists(first_palette)) {
+                palette_before_the_second = file_bytes(first_palette);
+            }
+        },
+        Qt::DirectConnection);
+    WorkerEventLog log(*worker);
+    run_to_end(*worker);
+
+    QCOMPARE(log.shape(), shape);
+    if (!write_images) {
+        QVERIFY(!any_png_in(dir.path()));
+        return;
+    }
+    const QString error = log.error_of(1);
+    QVERIFY2(error.contains(QStringLiteral("would overwrite the palette of ") +
+                            path_to_text(files[0].path)),
+             qPrintable(error));
+    QVERIFY2(error.contains(path_to_text(first_palette.filename())), qPrintable(error));
+    QCOMPARE(video->opens, opens_before_the_second);  // the second was never opened
+    QVERIFY(!palette_before_the_second.empty());
+    QCOMPARE(file_bytes(first_palette), palette_before_the_second);
 }
 
 void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing() {

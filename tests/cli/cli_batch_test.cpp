@@ -34,6 +34,8 @@ private slots:
     void summary_closes_a_batch_on_a_terminal();
     void incomplete_scans_warn_data();
     void incomplete_scans_warn();
+    void videos_sharing_a_palette_name_keep_the_first_data();
+    void videos_sharing_a_palette_name_keep_the_first();
 };
 
 void CliBatchTest::skip_existing_leaves_made_palettes_alone() {
@@ -381,6 +383,65 @@ void CliBatchTest::incomplete_scans_warn() {
     const Result whole = run(common + QStringList{text(clean)});
     QCOMPARE(whole.exit_code, 0);
     QVERIFY2(!whole.err.contains("warning"), whole.err.constData());
+}
+
+void CliBatchTest::videos_sharing_a_palette_name_keep_the_first_data() {
+    QTest::addColumn<QString>("first");   // in the test's folder
+    QTest::addColumn<QString>("second");  // the same stem
+    QTest::addColumn<bool>("output_folder");
+    QTest::newRow("side by side, beside the videos") << "clip.mp4"
+                                                     << "clip.mkv" << false;
+    QTest::newRow("two folders, one -o folder") << "h264.m4v"
+                                                << "sub1/h264.mkv" << true;
+}
+
+// Palettes are named after the stem alone: the second video must neither replace the first
+// one's palette nor, when the run is resumed, pass for done because that palette is there.
+void CliBatchTest::videos_sharing_a_palette_name_keep_the_first() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, output_folder);
+    TempDir dir;
+    TempDir alone;
+    fs::create_directories(dir / "sub1");
+    fs::create_directories(dir / "out");
+    const fs::path a = dir / first.toStdString();
+    const fs::path b = dir / second.toStdString();
+    write_flat_video(a, RgbColor{220, 30, 30}, SHORT_CLIP_FRAMES, {.fourcc = "mp4v"});
+    write_flat_video(b, RgbColor{30, 30, 220}, SHORT_CLIP_FRAMES, {.fourcc = "XVID"});
+    const std::string palette_name = a.stem().string() + "_palette_vibrant.png";
+    const fs::path palette = (output_folder ? dir / "out" : dir.path()) / palette_name;
+    const QStringList to_folder =
+        output_folder ? QStringList{"-o", text(dir / "out")} : QStringList{};
+    QCOMPARE(run({"-r", "64", "-o", text(alone.path()), text(a)}).exit_code, 0);
+    const std::string palette_of_a = file_bytes(alone / palette_name);
+    const QString clash = text(b) + ": Its palette " + text(palette) +
+                          " would overwrite the palette of " + text(a) + "\n";
+
+    const Result sequential = run(QStringList{"-q", "-r", "64", text(a), text(b)} + to_folder);
+    QCOMPARE(sequential.exit_code, 1);
+    QCOMPARE(QString::fromUtf8(sequential.err), clash);
+    QCOMPARE(file_bytes(palette), palette_of_a);
+
+    const Result resumed =
+        run(QStringList{"--skip-existing", "--json", "-r", "64", text(a), text(b)} + to_folder);
+    QCOMPARE(resumed.exit_code, 1);
+    const QList<QJsonObject> lines = json_lines(resumed.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0]["skipped"].toBool(), true);
+    QCOMPARE(lines[1]["video"].toString(), text(b));
+    QVERIFY(!lines[1].contains("skipped"));
+    QCOMPARE(lines[1]["error"].toString() + "\n", clash.mid(text(b).size() + 2));
+    QCOMPARE(file_bytes(palette), palette_of_a);
+
+    // Drawing from printed colours names the palettes alike, and keeps the first alike.
+    const Result colors = run({"--colors-only", text(a), text(b)});
+    fs::remove(palette);
+    const Result drawn =
+        run(QStringList{"-q", "--from-colors", "-", "-r", "64"} + to_folder, colors.out);
+    QCOMPARE(drawn.exit_code, 1);
+    QCOMPARE(QString::fromUtf8(drawn.err), clash);
+    QCOMPARE(file_bytes(palette), palette_of_a);
 }
 
 }  // namespace tondoreel::testing

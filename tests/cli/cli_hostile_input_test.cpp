@@ -1,8 +1,11 @@
 // The program against names and surroundings that try to break it: control characters and
 // bytes that are not UTF-8 in names, results nobody can receive, damaged video files whose
-// libraries want to talk.
+// libraries want to talk, folder trees that lead everywhere or deeper than a path can name,
+// lists without an end.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "program_runs.h"
 #include "test_video.h"
@@ -25,6 +29,10 @@ namespace {
 
 // Bounds a run that might hang; far above what any of these runs needs.
 constexpr int WATCHDOG_MS = 120000;
+
+// The address space a run that reads a list may take: what the program needs with its
+// libraries loaded (about 310 MiB here), and some 140 MiB more.
+constexpr rlim_t PROGRAM_ADDRESS_SPACE = rlim_t{448} << 20;
 
 // The bytes a JSON string stands for, reading the lone surrogates U+DC80..U+DCFF as the bytes
 // of a name that is not UTF-8 (the documented escape).
@@ -101,6 +109,87 @@ QByteArray colour_line(const QString& video) {
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n";
 }
 
+// Runs a process as the unprivileged user 65534 when the tests run as the superuser, who
+// could otherwise enter every folder; as anyone else it runs unchanged.
+void as_unprivileged_user(QProcess& process) {
+    if (::geteuid() != 0) {
+        return;
+    }
+    process.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(120);
+        }
+    });
+}
+
+// The videos a --colors-only run made colours of, in its order.
+QStringList coloured_videos(const QByteArray& out) {
+    QStringList videos;
+    for (const QJsonObject& line : json_lines(out)) {
+        if (line.contains("colors")) {
+            videos << line["video"].toString();
+        }
+    }
+    return videos;
+}
+
+// `depth` nested folders named "d" below `top`, made with mkdirat and openat: their paths soon
+// pass what the system can name (4096 bytes), which no path-based call could reach. The
+// deepest holds a copy of `video`. Removed again by the destructor, which cuts the chain into
+// pieces short enough for remove_all first.
+class DeepTree {
+public:
+    DeepTree(fs::path top, int depth, const fs::path& video) : _top(std::move(top)), _depth(depth) {
+        int fd = ::open(_top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < depth && fd >= 0; ++level) {
+            ::mkdirat(fd, "d", 0755);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        const std::string bytes = file_bytes(video);
+        const int leaf =
+            fd >= 0 ? ::openat(fd, "deep.avi", O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+        _made = leaf >= 0 &&
+                ::write(leaf, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (leaf >= 0) {
+            ::close(leaf);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    ~DeepTree() {
+        const int top = ::open(_top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = ::dup(top);
+        for (int level = 1; level < _depth && fd >= 0; ++level) {
+            int next = -1;
+            if (level % CUT_EVERY == 0) {
+                const std::string piece = "piece" + std::to_string(level);
+                ::renameat(fd, "d", top, piece.c_str());
+                next = ::openat(top, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            } else {
+                next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
+            ::close(fd);
+            fd = next;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::close(top);
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+    bool made() const { return _made; }
+
+private:
+    static constexpr int CUT_EVERY = 1000;  // 2000 bytes of path per piece
+    fs::path _top;
+    int _depth;
+    bool _made = false;
+};
 }  // namespace
 
 class CliHostileInputTest : public QObject {
@@ -124,6 +213,12 @@ private slots:
     void colour_lines_draw_only_into_the_output_folder();
     void only_a_file_at_the_palette_path_is_already_there_data();
     void only_a_file_at_the_palette_path_is_already_there();
+    void recursive_walk_follows_no_link_to_a_folder_data();
+    void recursive_walk_follows_no_link_to_a_folder();
+    void recursive_walk_reports_folders_it_cannot_list_data();
+    void recursive_walk_reports_folders_it_cannot_list();
+    void endless_lists_are_refused_in_bounded_memory_data();
+    void endless_lists_are_refused_in_bounded_memory();
 };
 
 void CliHostileInputTest::names_are_escaped_in_text_and_kept_in_json_data() {
@@ -550,6 +645,181 @@ void CliHostileInputTest::only_a_file_at_the_palette_path_is_already_there() {
                  result.err.constData());
         QVERIFY(!result.out.contains("x.mp4"));
     }
+}
+
+void CliHostileInputTest::recursive_walk_follows_no_link_to_a_folder_data() {
+    QTest::addColumn<QString>("link");    // a name in the walked folder
+    QTest::addColumn<QString>("target");  // where it leads: "/", or a name in the outside folder
+    QTest::addColumn<bool>("counted");    // whether the link itself is one of the videos
+    // Would walk the whole system: /proc alone holds a link to every process's folders.
+    QTest::newRow("link to /") << "root"
+                               << "/" << false;
+    QTest::newRow("link to a folder with a video") << "linked"
+                                                   << "elsewhere" << false;
+    QTest::newRow("link to a folder above") << "up"
+                                            << ".." << false;
+    QTest::newRow("link to a video still counts") << "linked.avi"
+                                                  << "elsewhere/outside.avi" << true;
+    QTest::newRow("dangling link is passed over") << "gone.avi"
+                                                  << "elsewhere/gone.avi" << false;
+}
+
+// Below the named folder, links to folders are not followed (as `find` without -L); the
+// named folder itself may be a link.
+void CliHostileInputTest::recursive_walk_follows_no_link_to_a_folder() {
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, counted);
+    TempDir dir;
+    const fs::path walked = dir / "walked";
+    fs::create_directories(walked / "sub");
+    fs::create_directories(dir / "elsewhere");
+    make_clip(walked / "sub" / "inside.avi");
+    make_clip(dir / "elsewhere" / "outside.avi");
+    const fs::path to = target == "/" ? fs::path("/") : dir / target.toStdString();
+    fs::create_symlink(target == ".." ? fs::path("..") : to, walked / link.toStdString());
+    fs::create_directory_symlink(walked, dir / "named link");
+
+    QProcess process;
+    prepare(process, {"-q", "-R", "--colors-only", "--wedges", "2", text(dir / "named link")});
+    process.start();
+    if (!process.waitForFinished(WATCHDOG_MS)) {
+        process.kill();
+        process.waitForFinished(-1);
+        QFAIL("The walk did not end");
+    }
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 0);
+    QStringList expected;
+    if (counted) {
+        expected << text(dir / "named link" / link.toStdString());
+    }
+    expected << text(dir / "named link" / "sub" / "inside.avi");
+    QCOMPARE(coloured_videos(process.readAllStandardOutput()), expected);
+    QCOMPARE(err, QByteArray());  // no failure line
+}
+
+void CliHostileInputTest::recursive_walk_reports_folders_it_cannot_list_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // 3000 levels of "d/": the paths below level 2047 are longer than the system takes.
+    QTest::newRow("deeper than a path can name") << "deep"
+                                                 << "File name too long";
+    QTest::newRow("folder closed to the user") << "closed"
+                                               << "Permission denied";
+    // Its names can be read, but none of its entries looked at: one line, not one per entry.
+    QTest::newRow("folder listed but not entered") << "unenterable"
+                                                   << "Permission denied";
+}
+
+// What lies in a folder that cannot be listed is lost to the run: the folder gets its line and
+// the exit status says so, while the rest of the tree is still processed.
+void CliHostileInputTest::recursive_walk_reports_folders_it_cannot_list() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));  // open to the other user of the second row
+    const fs::path top = make_clip(dir / "a top.avi");
+    fs::create_directories(dir / "b" / "c");
+    const fs::path shallow = make_clip(dir / "b" / "c" / "shallow.avi");
+    const fs::path last = make_clip(dir / "z last.avi");
+    std::optional<DeepTree> deep;
+    QString lost;  // the start of the failure line
+    QProcess process;
+    if (kind == "deep") {
+        deep.emplace(dir / "b", 3000, shallow);
+        QVERIFY(deep->made());
+        lost = text(dir / "b" / "d" / "d" / "d");
+    } else {
+        fs::create_directory(dir / "b" / "closed");
+        make_clip(dir / "b" / "closed" / "hidden.avi");
+        make_clip(dir / "b" / "closed" / "other.avi");
+        fs::create_directory(dir / "b" / "closed" / "below");
+        fs::permissions(dir / "b" / "closed", fs::perms(kind == "closed" ? 0700 : 0744));
+        as_unprivileged_user(process);
+        lost = text(dir / "b" / "closed") + ": ";
+    }
+    prepare(process, {"-q", "-R", "--colors-only", "--wedges", "2", text(dir.path())});
+    process.start();
+    if (!process.waitForFinished(WATCHDOG_MS)) {
+        process.kill();
+        process.waitForFinished(-1);
+        QFAIL("The walk did not end");
+    }
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(coloured_videos(process.readAllStandardOutput()),
+             (QStringList{text(top), text(shallow), text(last)}));
+    const QList<QByteArray> lines = err.split('\n');
+    QCOMPARE(lines.size(), 2);  // one failure line, and the empty rest after its newline
+    QVERIFY2(lines[0].startsWith(lost.toUtf8()), err.left(200).constData());
+    QVERIFY2(lines[0].endsWith(": " + reason.toUtf8()), err.right(200).constData());
+}
+
+void CliHostileInputTest::endless_lists_are_refused_in_bounded_memory_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("feed");  // shell command for standard input; empty: nothing
+    QTest::addColumn<QString>("message");
+    const QString endless_name = "tr '\\0' a < /dev/zero";
+    // Far more than the program is allowed above its own needs.
+    const QString newlines = "head -c 268435456 /dev/zero | tr '\\0' '\\n'";
+    QTest::newRow("--files-from /dev/zero")
+        << QStringList{"--files-from", "/dev/zero"} << QString()
+        << "Cannot read the list '/dev/zero': line 1 is longer than 65536 bytes";
+    QTest::newRow("--files-from, one endless name")
+        << QStringList{"--files-from", "-"} << endless_name
+        << "Cannot read the list '-': line 1 is longer than 65536 bytes";
+    QTest::newRow("--files-from -0, one endless name")
+        << QStringList{"-0", "--files-from", "-"} << endless_name
+        << "Cannot read the list '-': name 1 is longer than 65536 bytes";
+    QTest::newRow("--files-from, 256 MiB of newlines")
+        << QStringList{"--files-from", "-"} << newlines << "The list '-' names no video or folder";
+    QTest::newRow("--from-colors /dev/zero")
+        << QStringList{"--from-colors", "/dev/zero"} << QString()
+        << "/dev/zero: line 1: longer than 1048576 bytes";
+    QTest::newRow("--from-colors, 256 MiB of newlines")
+        << QStringList{"--from-colors", "-"} << newlines << "-: no colour lines";
+}
+
+// A list is read as it comes, never more than one name or line of it at a time: the run is
+// refused (exit 2) within a memory limit far below the list's size.
+void CliHostileInputTest::endless_lists_are_refused_in_bounded_memory() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, feed);
+    QFETCH(QString, message);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit leaves");
+#endif
+    QProcess feeder;
+    QProcess process;
+    prepare(process, arguments);
+    process.setChildProcessModifier([] {
+        const rlimit limit{PROGRAM_ADDRESS_SPACE, PROGRAM_ADDRESS_SPACE};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(121);
+        }
+    });
+    if (feed.isEmpty()) {
+        process.setStandardInputFile(QProcess::nullDevice());
+    } else {
+        feeder.setProgram("/bin/sh");
+        feeder.setArguments({"-c", feed});
+        feeder.setStandardOutputProcess(&process);
+        feeder.start();
+    }
+    process.start();
+    if (!process.waitForFinished(WATCHDOG_MS)) {
+        process.kill();
+        process.waitForFinished(-1);
+        QFAIL("The list was read for ever");
+    }
+    if (!feed.isEmpty()) {
+        feeder.waitForFinished(WATCHDOG_MS);  // ends once its reader has gone, if not before
+    }
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(err.contains(("tondoreel: " + message + "\n").toUtf8()), err.left(300).constData());
 }
 
 }  // namespace tondoreel::testing

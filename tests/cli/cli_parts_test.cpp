@@ -51,6 +51,8 @@ private slots:
 
     void folders_yield_their_videos_by_name();
     void arguments_keep_their_order_and_problems_are_named();
+    void walk_ends_at_once_when_told_to_stop_data();
+    void walk_ends_at_once_when_told_to_stop();
 
     void json_strings_escape_what_json_requires();
     void json_lines_have_the_documented_shape();
@@ -61,6 +63,8 @@ private slots:
     void terminal_text_escapes_what_moves_the_cursor();
     void name_lists_split_on_newline_or_nul_data();
     void name_lists_split_on_newline_or_nul();
+    void lists_refuse_a_name_or_line_beyond_their_bound_data();
+    void lists_refuse_a_name_or_line_beyond_their_bound();
     void colour_lines_are_read_back();
 
     void progress_bar_on_a_terminal();
@@ -250,6 +254,39 @@ void CliPartsTest::arguments_keep_their_order_and_problems_are_named() {
     QCOMPARE(inputs.problems[0].message, QStringLiteral("No supported video files in folder"));
 }
 
+void CliPartsTest::walk_ends_at_once_when_told_to_stop_data() {
+    QTest::addColumn<int>("answers_before_stop");  // how many times `stop` says "go on"
+    QTest::addColumn<int>("videos");
+    QTest::newRow("before anything") << 0 << 0;
+    QTest::newRow("inside the first folder") << 3 << 0;
+    QTest::newRow("in the middle of the tree") << 9 << 1;
+    QTest::newRow("never") << 1000 << 3;
+}
+
+// An interrupt during a long walk: the walk is asked before each folder and entry, and once
+// told to stop it lists nothing more, asks nothing more and reports no folder as empty.
+void CliPartsTest::walk_ends_at_once_when_told_to_stop() {
+    QFETCH(int, answers_before_stop);
+    QFETCH(int, videos);
+    const fs::path& dir = _dir->path();
+    for (const char* folder : {"a/deeper", "b", "c"}) {
+        fs::create_directories(dir / folder);
+    }
+    for (const char* video : {"a/deeper/1.mp4", "b/2.mp4", "c/3.mp4"}) {
+        touch(dir / video);
+    }
+    int asked = 0;
+    const InputSet inputs = collect_inputs({_dir_text + "/a", _dir_text + "/b", _dir_text + "/c"},
+                                           true, [&] { return ++asked > answers_before_stop; });
+    const bool stopped = answers_before_stop < 1000;
+    QCOMPARE(inputs.interrupted, stopped);
+    QCOMPARE(static_cast<int>(inputs.videos.size()), videos);
+    QVERIFY(inputs.problems.empty());
+    if (stopped) {
+        QCOMPARE(asked, answers_before_stop + 1);
+    }
+}
+
 void CliPartsTest::json_strings_escape_what_json_requires() {
     const QString text = QString::fromUtf8("a \"q\" \\ / \n\t\r\b\f \x01\x1f é 🎬 $;'");
     QCOMPARE(json_string(text),
@@ -339,6 +376,58 @@ void CliPartsTest::name_lists_split_on_newline_or_nul() {
     QFETCH(bool, null);
     QFETCH(QStringList, names);
     QCOMPARE(split_name_list(list, null), names);
+    // Read from a file, as it comes: the same names.
+    const fs::path file = _dir->path() / "list";
+    std::ofstream(file, std::ios::binary) << list.toStdString();
+    const NameList read = read_name_list(path_to_text(file), null);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.names, names);
+}
+
+void CliPartsTest::lists_refuse_a_name_or_line_beyond_their_bound_data() {
+    QTest::addColumn<QString>("kind");   // "names", "names -0" or "colours"
+    QTest::addColumn<int>("length");     // of the second name or line
+    QTest::addColumn<QString>("error");  // empty: read
+    const int name = static_cast<int>(MAX_LIST_NAME_BYTES);
+    const int line = static_cast<int>(MAX_COLOR_LINE_BYTES);
+    QTest::newRow("name at the bound") << "names" << name << "";
+    QTest::newRow("name one byte over")
+        << "names" << name + 1 << "line 2 is longer than 65536 bytes";
+    QTest::newRow("NUL-separated name one byte over")
+        << "names -0" << name + 1 << "name 2 is longer than 65536 bytes";
+    QTest::newRow("colour line at the bound") << "colours" << line << "";
+    QTest::newRow("colour line one byte over")
+        << "colours" << line + 1 << "line 2: longer than 1048576 bytes";
+}
+
+void CliPartsTest::lists_refuse_a_name_or_line_beyond_their_bound() {
+    QFETCH(QString, kind);
+    QFETCH(int, length);
+    QFETCH(QString, error);
+    const fs::path file = _dir->path() / "list";
+    const char separator = kind == "names -0" ? '\0' : '\n';
+    QByteArray first = "first.mp4";
+    QByteArray second(length, 'x');
+    if (kind == "colours") {
+        // Two colour lines; the second padded with spaces to `length` bytes.
+        first = json_result_line("a.mp4", ProfileType::MODE, std::nullopt, {{1, 2, 3}}).trimmed();
+        second = json_result_line("b.mp4", ProfileType::MODE, std::nullopt, {{4, 5, 6}}).trimmed();
+        second.append(QByteArray(length - second.size(), ' '));
+    }
+    std::ofstream(file, std::ios::binary)
+        << (first + separator + second + separator + "last.mp4" + separator).toStdString();
+    if (kind == "colours") {
+        const ColorLines read = read_color_lines_from(path_to_text(file));
+        QCOMPARE(read.error, error.isEmpty() ? QStringLiteral("line 3: not a JSON object") : error);
+        QVERIFY(read.lines.empty());
+        return;
+    }
+    const NameList read = read_name_list(path_to_text(file), separator == '\0');
+    QCOMPARE(read.error, error);
+    QCOMPARE(read.names.size(), error.isEmpty() ? 3 : 0);
+    if (error.isEmpty()) {
+        QCOMPARE(read.names[1].size(), length);
+    }
 }
 
 void CliPartsTest::colour_lines_are_read_back() {

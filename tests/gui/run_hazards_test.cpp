@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "batch/extraction_warning.h"
@@ -103,6 +104,7 @@ private slots:
     void unread_frames_are_told_in_the_row_tooltip();
     void a_fifo_named_like_a_video_fails_its_entry();
     void close_confirmed_while_the_decoder_never_returns_ends_the_program();
+    void a_video_whose_palette_an_earlier_one_has_fails_its_row();
 };
 
 // A decoder stuck for good cannot see the cancel: the confirmed close still ends the program,
@@ -256,6 +258,55 @@ void RunHazardsTest::a_fifo_named_like_a_video_fails_its_entry() {
     QCOMPARE(f.window.file_queue->item(0)->text(),
              QStringLiteral("\u274C x.mp4 - Could not open video file"));
     QCOMPARE(f.window.file_queue->item(1)->text(), QStringLiteral("\u2705 clip.avi"));
+}
+
+// "clip.mp4" and "clip.mkv" both make "clip_palette_vibrant.png": the second row fails, in this
+// run and in the next, and the first one's palette stays as it was made.
+void RunHazardsTest::a_video_whose_palette_an_earlier_one_has_fails_its_row() {
+    HazardFixture f;
+    auto video = std::make_shared<FakeVideo>();
+    f.script_videos(video);
+    // The entries whose extraction got under way, as the worker reported them.
+    std::mutex mutex;
+    std::set<int> scanned;
+    QObject::connect(&f.window, &MainWindow::worker_created, &f.window,
+                     [&](ProcessingWorker* worker) {
+                         QObject::connect(
+                             worker, &ProcessingWorker::file_progress, worker,
+                             [&](int index, double) {
+                                 const std::lock_guard lock(mutex);
+                                 scanned.insert(index);
+                             },
+                             Qt::DirectConnection);
+                     });
+    f.add({f.path("clip.mp4"), f.path("clip.mkv")});
+    f.driver.expect(click_standard_button(QMessageBox::Ok));
+    QVERIFY(f.run());
+
+    const QString clash = QStringLiteral("Its palette ") + f.path("clip_palette_vibrant.png") +
+                          QStringLiteral(" would overwrite the palette of ") + f.path("clip.mp4");
+    QCOMPARE(f.window.video_files[0].status, FileStatus::COMPLETE);
+    QCOMPARE(f.window.video_files[1].status, FileStatus::ERROR);
+    QCOMPARE(QString::fromStdString(f.window.video_files[1].error_message), clash);
+    QCOMPARE(f.window.file_queue->item(1)->text(), QStringLiteral("\u274C clip.mkv - ") + clash);
+    QCOMPARE(scanned, (std::set<int>{0}));
+    const fs::path palette = f.temp / "clip_palette_vibrant.png";
+    QVERIFY(fs::is_regular_file(palette));
+    const auto made = fs::last_write_time(palette);
+    const auto size = fs::file_size(palette);
+
+    // The row is tried again with the next new file; the palette is still the first one's.
+    f.add({f.path("other.mp4")});
+    f.driver.expect(click_standard_button(QMessageBox::Ok));
+    QVERIFY(f.run());
+    QCOMPARE(f.window.video_files[1].status, FileStatus::ERROR);
+    QCOMPARE(f.window.file_queue->item(1)->text(), QStringLiteral("\u274C clip.mkv - ") + clash);
+    QCOMPARE(f.window.video_files[2].status, FileStatus::COMPLETE);
+    QCOMPARE(scanned, (std::set<int>{0, 2}));
+    QVERIFY(fs::last_write_time(palette) == made);
+    QCOMPARE(fs::file_size(palette), size);
+    QCOMPARE(f.window.status_label->text(),
+             QStringLiteral("\u26A0\uFE0F Completed with 1 error(s). 2 palette(s) generated."));
 }
 
 QTEST_MAIN(RunHazardsTest)

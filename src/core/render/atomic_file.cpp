@@ -264,6 +264,11 @@ void throw_errno(int error_number, const fs::path& path) {
     throw_error({error_number, std::generic_category()}, path);
 }
 
+void check_can_save(const fs::path& target) {
+    // Never committed: the destructor closes the file and removes a named temporary.
+    const AtomicFile probe(target);
+}
+
 AtomicFile::AtomicFile(fs::path target)
     : _target(std::move(target)), _destination(destination_of(_target)) {
     const fs::path folder = folder_of(_destination);

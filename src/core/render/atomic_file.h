@@ -85,6 +85,12 @@ enum class SaveRefusal {
 const std::error_category& save_refusal_category();
 std::error_code make_error_code(SaveRefusal refusal);
 
+// Opens the new file of `target` exactly as a save would, and lets it go again: a save that is
+// bound to fail is then known before the work that leads up to it (minutes of decoding, for a
+// film). Throws what AtomicFile(target) throws; leaves nothing behind. A folder that takes no
+// new file passes when the target is there and writable, since the save writes it in place.
+void check_can_save(const std::filesystem::path& target);
+
 // The error for a failed system call on `path`: std::system_error with that code, whose
 // message reads "<path>: <system text>".
 [[noreturn]] void throw_error(std::error_code error, const std::filesystem::path& path);
