@@ -71,7 +71,7 @@ private slots:
     void the_queue_matches_a_drop_of_the_same_files();
     void qt_options_are_taken_by_qt();
 
-private:
+private:  // NOLINT(readability-redundant-access-specifiers): Qt's "slots" hides the first one
     const Scratch& _scratch;
     MainWindow& _window;
 };
