@@ -29,7 +29,7 @@ desktop=$prefix/share/applications/org.tondoreel.TondoreelPro.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 echo "Exec=$exec_line" >&2
 case $exec_line in
-  *'"'* | *"'"* | *'\'*) echo "quoting in the Exec line is not handled here" >&2; exit 1 ;;
+  *'"'* | *"'"* | *\\*) echo "quoting in the Exec line is not handled here" >&2; exit 1 ;;
 esac
 # Field codes as a file manager expands them for local files; %F is the one that must be there.
 read -ra words <<<"$exec_line"
