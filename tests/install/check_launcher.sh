@@ -23,7 +23,11 @@ echo "not a video" >"$files/notes.txt"
 # video and one that is not: what a file manager hands over when all are selected.
 selected=("$files/clip.mp4" "$files/notes.txt" "$files/Night Drive.MKV" "$files/clip.mp4"
   "$files/Trip.mov" "$files/clips")
-expected=$'queue row: \u23F3 clip.mp4\nqueue row: \u23F3 Night Drive.MKV\nqueue row: \u23F3 Trip.mov'
+# Each row starts with the pending mark U+23F3, spelled in UTF-8 so that no locale is needed.
+pending=$'\xe2\x8f\xb3'
+expected="queue row: $pending clip.mp4
+queue row: $pending Night Drive.MKV
+queue row: $pending Trip.mov"
 
 desktop=$prefix/share/applications/org.tondoreel.TondoreelPro.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
