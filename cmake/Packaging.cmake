@@ -63,4 +63,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TONDOREEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Read off no linked library: Qt draws the window's SVG icon through a plugin it loads itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
 include(CPack)

@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config make
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libqt6svg6
   libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
   clang libclang-rt-14-dev
-  xvfb xauth fonts-noto-color-emoji imagemagick
+  xvfb xauth fonts-noto-color-emoji imagemagick fonts-dejavu-core
   desktop-file-utils appstream
   dpkg-dev file lintian
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64

@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     tondoreel::configure_application();
 
     tondoreel::MainWindow window;
+    tondoreel::queue_command_line_files(window);
     window.show();
     return QApplication::exec();  // ends once the last window has closed
 }

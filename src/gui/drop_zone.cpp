@@ -129,18 +129,25 @@ void DropZone::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
+    if (!take_urls(event->mimeData()->urls())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+bool DropZone::take_urls(const QList<QUrl>& urls) {
     QStringList file_paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
+    for (const QUrl& url : urls) {
         if (qualifies(url)) {
             file_paths << url.toLocalFile();
         }
     }
     if (file_paths.isEmpty()) {
-        event->ignore();
-        return;
+        return false;
     }
     emit files_dropped(file_paths);
-    event->acceptProposedAction();
+    return true;
 }
 
 void DropZone::_browse_files() {

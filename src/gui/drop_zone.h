@@ -23,6 +23,11 @@ public:
 
     DropZone();
 
+    // What a drop does with its URLs: hands the local paths of those that qualify on through
+    // `files_dropped`, in their order, and says whether there was any. The window also passes
+    // the files named on its command line through here, so both take the same rules.
+    bool take_urls(const QList<QUrl>& urls);
+
     QLabel* icon_label = nullptr;
     QLabel* text_label = nullptr;
     QLabel* formats_label = nullptr;

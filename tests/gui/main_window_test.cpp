@@ -52,6 +52,7 @@ class MainWindowTest : public QObject {
 
 private slots:
     void start_up_names_the_application_and_picks_fusion();
+    void start_up_gives_the_window_the_launchers_icon();
     void closing_the_window_ends_the_event_loop_with_status_0();
     void opens_with_its_fields_empty_and_no_bars();
     void widgets_show_their_initial_texts_and_states();
@@ -77,6 +78,24 @@ void MainWindowTest::start_up_names_the_application_and_picks_fusion() {
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Tondoreel Pro"));
     QCOMPARE(QApplication::organizationName(), QStringLiteral("Tondoreel"));
     QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+}
+
+void MainWindowTest::start_up_gives_the_window_the_launchers_icon() {
+    configure_application();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.tondoreel.TondoreelPro"));
+    MainWindow window;
+    const QImage icon = window.windowIcon().pixmap(48, 48).toImage();
+    QVERIFY2(!icon.isNull(), "no icon could be drawn (is Qt's SVG support installed?)");
+    // The built-in copy and an installed one are the same drawing: a dark disc whose first
+    // wedge, just right of 6 o'clock, is red.
+    QCOMPARE(icon.size(), QSize(48, 48));
+    const QColor centre = icon.pixelColor(24, 24);
+    QVERIFY2(centre.red() < 60 && centre.green() < 60 && centre.blue() < 60,
+             qPrintable(centre.name()));
+    const QColor first_wedge = icon.pixelColor(26, 40);
+    QVERIFY2(first_wedge.red() > 200 && first_wedge.green() < 120 && first_wedge.blue() < 120,
+             qPrintable(first_wedge.name()));
+    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
 }
 
 void MainWindowTest::closing_the_window_ends_the_event_loop_with_status_0() {

@@ -1,14 +1,12 @@
 // Takes the window's screenshots on a real display (run it under Xvfb): idle with an empty
 // queue, a run under way with a finished, a failed and a processing row, and the completion
-// dialog. Usage: screenshot_tour <output folder>
+// dialog, all with the default settings. Usage: screenshot_tour <output folder>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSlider>
 #include <QTest>
 #include <QWindow>
 
@@ -59,8 +57,7 @@ int main(int argc, char* argv[]) {
     }
     save_screen_area(on_screen(window), out.filePath("idle.png"));
 
-    window.resolution_combo->setCurrentIndex(0);
-    window.cpu_slider->setValue(25);
+    // The settings stay at their defaults, as a user first sees them.
     emit window.drop_zone->files_dropped({path_to_text(temp / "Beach Day.avi"),
                                           path_to_text(temp / "Interview.mp4"),
                                           path_to_text(temp / "Night Drive.avi")});

@@ -27,8 +27,9 @@ step "control fields"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends" >&2
-# Read off the linked libraries, so the toolkit and the video library must be among them.
-for library in libqt6widgets6 libopencv-videoio; do
+# Read off the linked libraries, so the toolkit and the video library must be among them; the
+# toolkit's SVG support draws the window's icon.
+for library in libqt6widgets6 libopencv-videoio libqt6svg6; do
   grep -q "$library" <<<"$depends" || { echo "Depends lacks $library" >&2; exit 1; }
 done
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || { echo "no long description" >&2; exit 1; }

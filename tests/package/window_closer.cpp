@@ -1,6 +1,8 @@
 #include "window_closer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QIcon>
+#include <QListWidget>
 #include <QWindow>
 #include <cstdio>
 
@@ -17,9 +19,29 @@ void WindowCloser::_close_when_shown() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible()) {
             _poll.stop();
+            _describe(window);
             std::fprintf(stderr, "closing window: %s\n", qPrintable(window->title()));
             window->close();
             return;
+        }
+    }
+}
+
+void WindowCloser::_describe(QWindow* window) {
+    // A themed icon carries the name it was found under; the program's built-in copy has none.
+    const QIcon icon = window->icon();
+    const QSize size = icon.pixmap(48, 48).size();
+    std::fprintf(stderr, "window icon: %s %dx%d\n",
+                 icon.name().isEmpty() ? "(built in)" : qPrintable(icon.name()), size.width(),
+                 size.height());
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() != window) {
+            continue;
+        }
+        for (const QListWidget* list : widget->findChildren<QListWidget*>()) {
+            for (int row = 0; row < list->count(); ++row) {
+                std::fprintf(stderr, "queue row: %s\n", qPrintable(list->item(row)->text()));
+            }
         }
     }
 }
