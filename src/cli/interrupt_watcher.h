@@ -32,10 +32,6 @@ public:
     // any moment, also while the event loop is not running (a folder walk before the run).
     bool signalled() const;
 
-    // Whether one of the signals has come since the watcher was made. Safe from any thread at
-    // any moment, also while the event loop is not running (a folder walk before the run).
-    bool signalled() const;
-
 signals:
     void interrupted(int signal_number);
 
