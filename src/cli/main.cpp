@@ -161,8 +161,7 @@ int main(int argc, char** argv) {
     if (inputs.interrupted) {
         g_run_finished.store(true);  // the watcher must not say it again
         if (!options.quiet) {
-            write_err("Cancelled
-");
+            write_err("Cancelled\n");
         }
         return tondoreel::EXIT_INTERRUPTED;
     }
