@@ -64,9 +64,7 @@ struct Options {
                                    "image (implies --json)."};
     QCommandLineOption quiet{{"q", "quiet"},
                              "No progress and no result lines; failures are still reported."};
-    QCommandLineOption verbose{"verbose",
-                               "Also show the video libraries' own diagnostics, and why a file "
-                               "could not be opened."};
+    QCommandLineOption verbose{"verbose", "Also show the video libraries' own diagnostics."};
     QCommandLineOption strict{"strict",
                               "Count a palette made from fewer frames than planned (some "
                               "wedges black) as a failure."};
@@ -86,6 +84,8 @@ struct Options {
         "Draw the palettes from the JSON lines that --colors-only printed (FILE, or - for "
         "standard input) instead of scanning videos again; same names as a scan would give.",
         "FILE"};
+    // Ours rather than Qt's, which would also offer --help-all for the toolkit's own options.
+    QCommandLineOption help{{"h", "help"}, "Displays this help."};
 };
 
 void describe(QCommandLineParser& parser, const Options& o) {
@@ -242,7 +242,7 @@ CliParseOutcome parse_cli_options(const QStringList& arguments) {
     QCommandLineParser parser;
     const Options o;
     describe(parser, o);
-    const QCommandLineOption help_option = parser.addHelpOption();
+    parser.addOption(o.help);
     const QCommandLineOption version_option = parser.addVersionOption();
 
     CliParseOutcome outcome;
@@ -252,7 +252,7 @@ CliParseOutcome parse_cli_options(const QStringList& arguments) {
         outcome.error = parser.errorText();
         return outcome;
     }
-    if (parser.isSet(help_option)) {
+    if (parser.isSet(o.help)) {
         outcome.kind = CliParseOutcome::HELP;
         return outcome;
     }

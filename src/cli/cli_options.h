@@ -38,7 +38,7 @@ struct CliParseOutcome {
     Kind kind = RUN;
     CliOptions options;  // for RUN
     QString error;       // for USAGE_ERROR: one line saying what is wrong
-    QString help;        // the full help text, for HELP and USAGE_ERROR
+    QString help;        // the full help text, for HELP
 };
 
 inline constexpr int MIN_RESOLUTION = 16;

@@ -209,13 +209,15 @@ void CliRun::_on_file_error_reason(int index, const QString& reason) {
     _reasons[index] = reason;
 }
 
-// The message is the same for every video that cannot be opened; --verbose adds why.
+// The message is the same for every video that cannot be opened; the line adds why, when the
+// failure knows ("No such file or directory", "not a regular file"), since the message alone
+// leaves the user guessing. JSON keeps the message as it is.
 void CliRun::_on_file_error(int index, const QString& message) {
     _progress.finish();
     const QString& video = _inputs.videos[static_cast<std::size_t>(index)].text;
     const auto reason = _reasons.find(index);
-    if (_options.verbose && reason != _reasons.end()) {
-        _fail(video, message, message + ": " + reason->second);
+    if (reason != _reasons.end()) {
+        _fail(video, message, message + " (" + reason->second + ")");
         _reasons.erase(reason);
         return;
     }

@@ -184,6 +184,9 @@ void CliPartsTest::usage_errors_data() {
         << QStringList{"--frobnicate", "x"} << "Unknown option 'frobnicate'.";
     QTest::newRow("option without its value")
         << QStringList{"x", "-r"} << "Missing value after '-r'.";
+    // Qt's extra help for its own options is not part of this program.
+    QTest::newRow("help for the toolkit's options")
+        << QStringList{"--help-all"} << "Unknown option 'help-all'.";
 }
 
 void CliPartsTest::usage_errors() {
@@ -205,9 +208,10 @@ void CliPartsTest::help_and_version_stop_before_running() {
     for (const char* option :
          {"--profile", "--resolution", "--output-dir", "--transparent", "--cpu", "--wedges",
           "--json", "--colors-only", "--quiet", "--verbose", "--strict", "--skip-existing",
-          "--recursive", "--files-from", "--null", "--from-colors"}) {
+          "--recursive", "--files-from", "--null", "--from-colors", "--help", "--version"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
     }
+    QVERIFY2(!help.contains("--help-all"), qPrintable(help));
 }
 
 void CliPartsTest::folders_yield_their_videos_by_name() {
