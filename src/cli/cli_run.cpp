@@ -77,7 +77,8 @@ void CliRun::_start_scan(std::vector<bool> queued) {
                                .cpu_limit = cpu_limit_of_percent(_options.cpu_percent),
                                .num_wedges = _options.wedges,
                                .write_images = !_options.colors_only,
-                               .cancel_saves = true};
+                               .cancel_saves = true,
+                               .random_seed = _options.seed};
     auto worker = std::make_unique<ProcessingWorker>(std::move(files), settings);
     _connect(worker.get());
     connect(worker.get(), &ProcessingWorker::file_progress, this, &CliRun::_on_file_progress);
@@ -180,7 +181,8 @@ void CliRun::_on_file_completed(int index, const QString&) {
     }
     if (_options.json) {
         const auto shown = _options.colors_only ? std::nullopt : std::optional<QString>(output);
-        _write_result(json_result_line(video, _profiles[i], shown, _colors[index], known));
+        _write_result(
+            json_result_line(video, _profiles[i], shown, _colors[index], known, _options.seed));
     } else if (!_options.quiet) {
         _write_result((terminal_text(video) + " -> " + terminal_text(output) + '\n').toUtf8());
     }

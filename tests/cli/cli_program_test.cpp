@@ -38,6 +38,7 @@ private slots:
     void writes_palettes_named_after_the_videos();
     void json_lines_describe_every_video();
     void colors_only_writes_no_file();
+    void a_seed_gives_the_same_dominant_colours_in_every_process();
     void bad_usage_exits_with_2_and_points_to_the_help_data();
     void bad_usage_exits_with_2_and_points_to_the_help();
     void help_and_version();
@@ -128,6 +129,36 @@ void CliProgramTest::colors_only_writes_no_file() {
     QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
 }
 
+// Dominant draws at random. With --seed each video starts from the seed, so a clip gets the
+// same colours wherever it stands in a run and whichever process runs it (as with GNU
+// parallel or a job array); another seed gives others on this busy clip.
+void CliProgramTest::a_seed_gives_the_same_dominant_colours_in_every_process() {
+    TempDir dir;
+    write_busy_video(dir / "a.avi", 48);
+    fs::copy_file(dir / "a.avi", dir / "b.avi");
+    const QStringList scan{"--colors-only", "-p", "dominant", "--wedges", "24"};
+    const auto colours = [](const QJsonObject& line) { return line["colors"].toArray(); };
+
+    const Result both =
+        run(scan + QStringList{"--seed", "42", text(dir / "a.avi"), text(dir / "b.avi")});
+    const Result alone = run(scan + QStringList{"--seed=42", text(dir / "b.avi")});
+    const Result other = run(scan + QStringList{"--seed", "43", text(dir / "b.avi")});
+    const Result unseeded = run(scan + QStringList{text(dir / "b.avi")});
+
+    for (const Result* result : {&both, &alone, &other, &unseeded}) {
+        QCOMPARE(result->exit_code, 0);
+    }
+    const QList<QJsonObject> lines = json_lines(both.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(colours(lines[0]).size(), 24);
+    QCOMPARE(colours(lines[1]), colours(lines[0]));
+    QCOMPARE(colours(json_lines(alone.out).value(0)), colours(lines[0]));
+    QVERIFY(colours(json_lines(other.out).value(0)) != colours(lines[0]));
+    QCOMPARE(lines[0]["seed"].toInteger(), 42);
+    QCOMPARE(json_lines(other.out).value(0)["seed"].toInteger(), 43);
+    QVERIFY(!json_lines(unseeded.out).value(0).contains("seed"));
+}
+
 void CliProgramTest::bad_usage_exits_with_2_and_points_to_the_help_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("first_line");
@@ -144,6 +175,9 @@ void CliProgramTest::bad_usage_exits_with_2_and_points_to_the_help_data() {
     QTest::newRow("no inputs") << QStringList{"-r", "64"} << "tondoreel: No video or folder given";
     QTest::newRow("unknown option")
         << QStringList{"--colours", "%CLIP%"} << "tondoreel: Unknown option 'colours'.";
+    QTest::newRow("seed out of range")
+        << QStringList{"--seed", "4294967296", "%CLIP%"}
+        << "tondoreel: Seed must be a whole number from 0 to 4294967295, not '4294967296'";
 }
 
 // The message, then one line saying where to read more, as other command-line tools do: the
@@ -169,6 +203,7 @@ void CliProgramTest::help_and_version() {
     QCOMPARE(help.exit_code, 0);
     QVERIFY(help.out.contains("VIDEO_OR_FOLDER..."));
     QVERIFY(help.out.contains("--colors-only"));
+    QVERIFY(help.out.contains("--seed <N>"));
     QVERIFY(help.out.contains("-h, --help"));
     // Only this program's options: not Qt's own, which it does not take.
     QVERIFY2(!help.out.contains("--help-all"), help.out.constData());
