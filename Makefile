@@ -1,7 +1,7 @@
 # The two everyday commands are `make run` and `make test`; the rest are for developers.
 # Each build is a preset of CMakePresets.json, in build/<preset>; an IDE or a plain
 # `cmake --preset check && cmake --build --preset check && ctest --preset check` gets the same.
-.PHONY: run test test-windows bench fuzz install package deps format clean
+.PHONY: run test test-windows bench fuzz install package deps deps-run format clean
 
 JOBS      ?= $(shell nproc)
 # Opening a path no video backend can read makes OpenCV probe for cameras through gphoto2,
@@ -14,11 +14,17 @@ define build
 	cmake --build --preset $(1) -j $(JOBS)
 endef
 
+# The Debian packages each purpose needs, as scripts/install-deps.sh lists them: deps-run what
+# building, running, installing and packaging need; deps all of that and what the tests and
+# the developer tools add.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
+
+deps-run:
+	@scripts/install-deps.sh run
 
 # Release build, then the desktop application.
-run: deps
+run: deps-run
 	$(call build,release)
 	build/release/src/app/tondoreel-pro
 
@@ -49,12 +55,12 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//' | tr '\n' ' ')
 	scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
-install: deps
+install: deps-run
 	$(call build,release)
 	cmake --install build/release
 
 # A Debian package of the Release build, written to build/release.
-package: deps
+package: deps-run
 	$(call build,release)
 	cd build/release && cpack -G DEB
 

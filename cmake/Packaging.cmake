@@ -44,6 +44,19 @@ add_custom_target(tondoreel_compressed_docs ALL DEPENDS ${compressed_files})
 install(FILES ${package_dir}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${package_doc_dir})
 
+# A stripped install (the package's, `cmake --install --strip`) also drops the compiler's
+# version notes, as Debian's own packaging does: strip keeps them, and nothing reads them.
+# This runs after the programs' own install rules, which are all declared before this file.
+foreach(program tondoreel tondoreel-pro)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(
+                COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tondoreel-pro)
 set(CPACK_PACKAGE_VENDOR Tondoreel)

@@ -1,21 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need,
-# skipping those already present. Safe to run again and again.
+# Installs the Debian packages one purpose needs, skipping those already present. Safe to run
+# again and again.
+#
+#   scripts/install-deps.sh run    build, run, install and package the programs
+#                                  (make run, make install, make package)
+#   scripts/install-deps.sh test   all of that, and what the tests and the developer tools add
+#                                  (make test, test-windows, bench, fuzz)
+#
+# Without an argument it installs what `test` installs: everything.
 set -euo pipefail
 
-packages=(
+# The compiler and build tools, the libraries the programs link, dpkg-buildflags (the release
+# build's hardening flags) and what cpack needs for the Debian package; the emoji font draws
+# the window's own labels ("🎬 Generate Palettes").
+run_packages=(
   cmake g++ ninja-build pkg-config make
   qt6-base-dev libgl-dev libqt6svg6
   libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libpng-dev zlib1g-dev
+  dpkg-dev file
+  fonts-noto-color-emoji
+)
+
+# GoogleTest and Google Benchmark; ffmpeg for the generated test videos; clang for the fuzz
+# targets; Xvfb, ImageMagick and a plain font for the window's tests, screenshots and gallery;
+# the desktop and AppStream validators and lintian for the install and package tests;
+# MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel for the batch
+# test.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
   clang libclang-rt-14-dev
-  xvfb xauth fonts-noto-color-emoji imagemagick fonts-dejavu-core
-  desktop-file-utils appstream
-  dpkg-dev file lintian
+  xvfb xauth imagemagick fonts-dejavu-core
+  desktop-file-utils appstream lintian
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   parallel
 )
+
+purpose=${1:-test}
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for pkg in "${packages[@]}"; do

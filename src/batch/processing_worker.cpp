@@ -7,6 +7,7 @@
 #include "batch/entry_progress.h"
 #include "batch/palette_clash.h"
 #include "batch/path_text.h"
+#include "core/color/random_source.h"
 #include "core/naming/output_name.h"
 #include "core/render/atomic_file.h"
 #include "core/render/palette_renderer.h"
@@ -120,6 +121,9 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
         const auto on_progress = [this, index](int current, int total) {
             emit file_progress(index, extraction_percent(current, total));
         };
+        if (_settings.random_seed) {
+            seed_process_generator(*_settings.random_seed);
+        }
         Extraction extraction =
             _processor.load()->extract(entry.path, _settings.profile_type, _settings.num_wedges,
                                        on_progress, _stop.get_token());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -24,6 +25,11 @@ struct RunSettings {
     // Whether a cancel also stops a palette being saved. The window lets that save complete;
     // the command line stops it, leaving no file behind and the earlier one intact.
     bool cancel_saves = false;
+    // Where the random choices of each video's extraction start (the command line's --seed):
+    // the process-wide generator is restarted from it as each extraction begins, so a video's
+    // colours depend on the seed alone, not on the videos before it or the process. Absent
+    // (the window), the generator is left alone and stays unseeded.
+    std::optional<std::uint64_t> random_seed = std::nullopt;
 };
 
 }  // namespace tondoreel

@@ -64,9 +64,7 @@ struct Options {
                                    "image (implies --json)."};
     QCommandLineOption quiet{{"q", "quiet"},
                              "No progress and no result lines; failures are still reported."};
-    QCommandLineOption verbose{"verbose",
-                               "Also show the video libraries' own diagnostics, and why a file "
-                               "could not be opened."};
+    QCommandLineOption verbose{"verbose", "Also show the video libraries' own diagnostics."};
     QCommandLineOption strict{"strict",
                               "Count a palette made from fewer frames than planned (some "
                               "wedges black) as a failure."};
@@ -88,6 +86,15 @@ struct Options {
         "standard input) instead of scanning videos again; each palette goes into the -o "
         "folder (else the working folder), named after its video's file name.",
         "FILE"};
+    QCommandLineOption seed{
+        "seed",
+        QStringLiteral("Start the random choices of Dominant from N, 0 to %1, at each video, so "
+                       "that the same N gives the same colours in every run; JSON lines record "
+                       "it.")
+            .arg(MAX_SEED),
+        "N"};
+    // Ours rather than Qt's, which would also offer --help-all for the toolkit's own options.
+    QCommandLineOption help{{"h", "help"}, "Displays this help."};
 };
 
 void describe(QCommandLineParser& parser, const Options& o) {
@@ -98,7 +105,7 @@ void describe(QCommandLineParser& parser, const Options& o) {
         "2 bad usage, 130 interrupted.");
     parser.addOptions({o.profile, o.resolution, o.output_dir, o.transparent, o.cpu, o.wedges,
                        o.json, o.colors_only, o.quiet, o.verbose, o.strict, o.skip_existing,
-                       o.recursive, o.files_from, o.null, o.from_colors});
+                       o.recursive, o.files_from, o.null, o.from_colors, o.seed});
     parser.addPositionalArgument("VIDEO_OR_FOLDER",
                                  "Video files, and folders whose videos are processed.",
                                  "VIDEO_OR_FOLDER...");
@@ -112,6 +119,19 @@ std::optional<int> whole_number_in(const QString& text, int low, int high) {
     }
     const int value = text.toInt();
     if (value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A seed from 0 to MAX_SEED written with decimal digits only.
+std::optional<std::uint64_t> seed_from(const QString& text) {
+    static const QRegularExpression DIGITS(QStringLiteral("^[0-9]{1,10}$"));
+    if (!DIGITS.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const qulonglong value = text.toULongLong();
+    if (value > MAX_SEED) {
         return std::nullopt;
     }
     return value;
@@ -160,6 +180,9 @@ QString combination_error(const QCommandLineParser& parser, const Options& o) {
         return QStringLiteral(
             "--from-colors takes each palette's profile from its line, not "
             "from --profile");
+    }
+    if (parser.isSet(o.seed)) {
+        return QStringLiteral("--seed applies to a scan; --from-colors computes no colours");
     }
     if (!parser.positionalArguments().isEmpty() || parser.isSet(o.files_from) ||
         parser.isSet(o.recursive)) {
@@ -214,6 +237,15 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     options.skip_existing = parser.isSet(o.skip_existing);
     options.recursive = parser.isSet(o.recursive);
     options.inputs = parser.positionalArguments();
+    if (parser.isSet(o.seed)) {
+        const QString text = parser.value(o.seed);
+        options.seed = seed_from(text);
+        if (!options.seed) {
+            return QStringLiteral("Seed must be a whole number from 0 to %1, not '%2'")
+                .arg(MAX_SEED)
+                .arg(text);
+        }
+    }
     if (QString clash = combination_error(parser, o); !clash.isEmpty()) {
         return clash;
     }
@@ -244,7 +276,7 @@ CliParseOutcome parse_cli_options(const QStringList& arguments) {
     QCommandLineParser parser;
     const Options o;
     describe(parser, o);
-    const QCommandLineOption help_option = parser.addHelpOption();
+    parser.addOption(o.help);
     const QCommandLineOption version_option = parser.addVersionOption();
 
     CliParseOutcome outcome;
@@ -254,7 +286,7 @@ CliParseOutcome parse_cli_options(const QStringList& arguments) {
         outcome.error = parser.errorText();
         return outcome;
     }
-    if (parser.isSet(help_option)) {
+    if (parser.isSet(o.help)) {
         outcome.kind = CliParseOutcome::HELP;
         return outcome;
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -30,6 +31,8 @@ struct CliOptions {
     QStringList inputs;
     // --from-colors: draw palettes from these colour lines instead of scanning videos.
     std::optional<QString> colors_source;
+    // --seed: where the random choices of each video's scan start; absent, they are unseeded.
+    std::optional<std::uint64_t> seed;
 };
 
 // What the parser made of an argument vector.
@@ -38,13 +41,15 @@ struct CliParseOutcome {
     Kind kind = RUN;
     CliOptions options;  // for RUN
     QString error;       // for USAGE_ERROR: one line saying what is wrong
-    QString help;        // the full help text, for HELP and USAGE_ERROR
+    QString help;        // the full help text, for HELP
 };
 
 inline constexpr int MIN_RESOLUTION = 16;
 inline constexpr int MAX_RESOLUTION = 16384;
 inline constexpr int MIN_WEDGES = 1;
 inline constexpr int MAX_WEDGES = 3600;
+// Seeds fit 32 bits, so a JSON reader of any language gets them back exactly.
+inline constexpr std::uint64_t MAX_SEED = 4294967295;
 
 // Parses `arguments` (program name first). Needs a QCoreApplication for the program's name
 // and version in the help text. Checks that the output folder exists and reads the name list

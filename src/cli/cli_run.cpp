@@ -96,7 +96,8 @@ void CliRun::_start_scan(std::vector<bool> queued) {
                                .cpu_limit = cpu_limit_of_percent(_options.cpu_percent),
                                .num_wedges = _options.wedges,
                                .write_images = !_options.colors_only,
-                               .cancel_saves = true};
+                               .cancel_saves = true,
+                               .random_seed = _options.seed};
     auto worker = std::make_unique<ProcessingWorker>(std::move(files), settings);
     _connect(worker.get());
     connect(worker.get(), &ProcessingWorker::file_progress, this, &CliRun::_on_file_progress);
@@ -208,7 +209,8 @@ void CliRun::_on_file_completed(int index, const QString&) {
     }
     if (_options.json) {
         const auto shown = _options.colors_only ? std::nullopt : std::optional<QString>(output);
-        _write_result(json_result_line(video, _profiles[i], shown, _colors[index], known));
+        _write_result(
+            json_result_line(video, _profiles[i], shown, _colors[index], known, _options.seed));
     } else if (!_options.quiet) {
         _write_result((terminal_text(video) + " -> " + terminal_text(output) + '\n').toUtf8());
     }
@@ -237,13 +239,15 @@ void CliRun::_on_file_error_reason(int index, const QString& reason) {
     _reasons[index] = reason;
 }
 
-// The message is the same for every video that cannot be opened; --verbose adds why.
+// The message is the same for every video that cannot be opened; the line adds why, when the
+// failure knows ("No such file or directory", "not a regular file"), since the message alone
+// leaves the user guessing. JSON keeps the message as it is.
 void CliRun::_on_file_error(int index, const QString& message) {
     _progress.finish();
     const QString& video = _inputs.videos[static_cast<std::size_t>(index)].text;
     const auto reason = _reasons.find(index);
-    if (_options.verbose && reason != _reasons.end()) {
-        _fail(video, message, message + ": " + reason->second);
+    if (reason != _reasons.end()) {
+        _fail(video, message, message + " (" + reason->second + ")");
         _reasons.erase(reason);
         return;
     }

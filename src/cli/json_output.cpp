@@ -32,11 +32,14 @@ QByteArray json_numbers(const std::vector<int>& numbers) {
 
 QByteArray json_result_line(const QString& video, ProfileType profile,
                             const std::optional<QString>& output, const WedgeColors& colors,
-                            const ExtractionReport* report) {
+                            const ExtractionReport* report, std::optional<std::uint64_t> seed) {
     const QString profile_name = QString::fromUtf8(display_name(profile));
-    QByteArray line = "{\"video\": " + json_string(video) +
-                      ", \"profile\": " + json_string(profile_name) +
-                      ", \"output\": " + (output ? json_string(*output) : QByteArray("null"));
+    QByteArray line =
+        "{\"video\": " + json_string(video) + ", \"profile\": " + json_string(profile_name);
+    if (seed) {
+        line += ", \"seed\": " + QByteArray::number(static_cast<qulonglong>(*seed));
+    }
+    line += ", \"output\": " + (output ? json_string(*output) : QByteArray("null"));
     if (report) {
         line += ", \"frames_planned\": " + QByteArray::number(report->frames_planned) +
                 ", \"frames_read\": " + QByteArray::number(report->frames_read) +

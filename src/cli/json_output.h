@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 #include "batch/processing_worker.h"
@@ -11,12 +12,13 @@
 namespace tondoreel {
 
 // One line of machine-readable output per video, UTF-8, ending with a newline. Keys come in
-// reading order: video, profile, output (null when no image was written); with a `report`,
-// frames_planned, frames_read and empty_wedges (the wedges no frame could be read for, as a
-// list of numbers, ascending); then colors as [r, g, b] lists.
+// reading order: video, profile, seed (only when one was given), output (null when no image
+// was written); with a `report`, frames_planned, frames_read and empty_wedges (the wedges no
+// frame could be read for, as a list of numbers, ascending); then colors as [r, g, b] lists.
 QByteArray json_result_line(const QString& video, ProfileType profile,
                             const std::optional<QString>& output, const WedgeColors& colors,
-                            const ExtractionReport* report = nullptr);
+                            const ExtractionReport* report = nullptr,
+                            std::optional<std::uint64_t> seed = std::nullopt);
 
 // {"video": ..., "profile": ..., "output": ..., "skipped": true} for a video whose palette
 // was already there (--skip-existing).

@@ -80,9 +80,11 @@ int answer_without_running(const CliParseOutcome& outcome) {
                                                QCoreApplication::applicationVersion())
                                           .toUtf8()));
         case CliParseOutcome::USAGE_ERROR:
-            write_err(QStringLiteral("%1: %2\n\n%3")
+            // What is wrong, and where to read more: the whole help would push the message
+            // itself off the screen.
+            write_err(QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
                           .arg(QCoreApplication::applicationName(),
-                               tondoreel::terminal_text(outcome.error), outcome.help)
+                               tondoreel::terminal_text(outcome.error))
                           .toUtf8());
             return tondoreel::EXIT_BAD_USAGE;
         case CliParseOutcome::RUN:

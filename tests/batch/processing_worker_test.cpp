@@ -17,6 +17,7 @@
 
 #include "batch/extraction_warning.h"
 #include "batch/path_text.h"
+#include "core/color/random_source.h"
 #include "core/video/video_processor.h"
 #include "fake_frame_source.h"
 #include "test_video.h"
@@ -68,6 +69,7 @@ struct WorkerSettings {
     ProfileType profile = ProfileType::MEDIAN;
     int num_wedges = NUM_WEDGES;
     bool write_images = true;
+    std::optional<std::uint64_t> seed = std::nullopt;
 };
 
 std::unique_ptr<ProcessingWorker> make_worker(std::vector<VideoFile> files,
@@ -79,7 +81,8 @@ std::unique_ptr<ProcessingWorker> make_worker(std::vector<VideoFile> files,
                                                           .profile_type = settings.profile,
                                                           .cpu_limit = 1.0,
                                                           .num_wedges = settings.num_wedges,
-                                                          .write_images = settings.write_images});
+                                                          .write_images = settings.write_images,
+                                                          .random_seed = settings.seed});
 }
 
 void run_to_end(ProcessingWorker& worker) {
@@ -178,6 +181,7 @@ private slots:
     void videos_sharing_a_palette_keep_the_first_one_data();
     void videos_sharing_a_palette_keep_the_first_one();
     void colours_only_run_reports_colours_and_writes_nothing();
+    void a_seed_restarts_the_random_draws_at_every_video();
     void destroying_a_running_worker_stops_it();
 };
 
@@ -771,6 +775,39 @@ void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing()
 
 // The window keeps the worker until its thread ends; should it let go early, the worker
 // must stop and wait instead of destroying a running thread.
+// Dominant draws its sample and its first centroids at random. With a seed, every video's
+// extraction starts from it: the same clip twice in a run, and again in another run, gets the
+// same colours, and another seed others (the clip is busy enough for the draws to show).
+// Without one, the worker leaves the process's generator alone: the first video goes on from
+// where the generator stood, and the second from where the first left it.
+void ProcessingWorkerTest::a_seed_restarts_the_random_draws_at_every_video() {
+    TempDir dir;
+    const fs::path clip = dir / "busy.avi";
+    write_busy_video(clip, 48);
+    constexpr int WEDGES = 24;
+    const auto run_twice_over_the_clip = [&](std::optional<std::uint64_t> seed) {
+        auto worker = make_worker({entry(clip), entry(clip)}, {.output_folder = std::nullopt,
+                                                               .profile = ProfileType::DOMINANT,
+                                                               .num_wedges = WEDGES,
+                                                               .write_images = false,
+                                                               .seed = seed});
+        WorkerEventLog log(*worker);
+        run_to_end(*worker);
+        return std::pair{log.colors_of(0), log.colors_of(1)};
+    };
+
+    const auto [first, second] = run_twice_over_the_clip(42);
+    QCOMPARE(static_cast<int>(first.size()), WEDGES);
+    QCOMPARE(second, first);
+    QCOMPARE(run_twice_over_the_clip(42).first, first);
+    QVERIFY(run_twice_over_the_clip(43).first != first);
+
+    seed_process_generator(42);
+    const auto [unseeded_first, unseeded_second] = run_twice_over_the_clip(std::nullopt);
+    QCOMPARE(unseeded_first, first);
+    QVERIFY(unseeded_second != unseeded_first);
+}
+
 void ProcessingWorkerTest::destroying_a_running_worker_stops_it() {
     TempDir dir;
     auto worker = make_worker({entry(make_clip(dir / "a.avi", LONG_CLIP_FRAMES))});

@@ -310,8 +310,8 @@ void CliBatchTest::option_clashes_are_usage_errors() {
     const Result result = run(arguments);
 
     QCOMPARE(result.exit_code, 2);
-    QCOMPARE(QString::fromUtf8(result.err).section('\n', 0, 0), "tondoreel: " + message);
-    QVERIFY(result.err.contains("--skip-existing"));  // the help follows
+    QCOMPARE(QString::fromUtf8(result.err),
+             "tondoreel: " + message + "\nTry 'tondoreel --help' for more information.\n");
 }
 
 void CliBatchTest::summary_closes_a_batch_on_a_terminal() {

@@ -201,8 +201,8 @@ private slots:
     void folder_runs_name_the_real_paths_in_json();
     void results_that_cannot_be_written_fail_the_run_data();
     void results_that_cannot_be_written_fail_the_run();
-    void verbose_says_why_a_file_did_not_open_data();
-    void verbose_says_why_a_file_did_not_open();
+    void failure_lines_say_why_a_file_did_not_open_data();
+    void failure_lines_say_why_a_file_did_not_open();
     void a_pipe_named_like_a_video_fails_alone();
     void a_name_that_looks_like_a_protocol_is_a_file();
     void a_signal_ends_a_run_that_cannot_act_on_it_data();
@@ -256,7 +256,8 @@ void CliHostileInputTest::names_are_escaped_in_text_and_kept_in_json() {
     QCOMPARE(QString::fromUtf8(text_run.out), shown_video + " -> " + shown_palette + "\n");
     QCOMPARE(QString::fromUtf8(text_run.err), "[1/2] " + shown_video + "\n[2/2] " + shown_missing +
                                                   "\n" + shown_missing +
-                                                  ": Could not open video file\n");
+                                                  ": Could not open video file (No such file or "
+                                                  "directory)\n");
 
     const Result json_run = run_raw({"--json", "-r", "64", "--", video, missing});
     QCOMPARE(json_run.exit_code, 1);
@@ -330,32 +331,37 @@ void CliHostileInputTest::results_that_cannot_be_written_fail_the_run() {
     }
 }
 
-void CliHostileInputTest::verbose_says_why_a_file_did_not_open_data() {
+void CliHostileInputTest::failure_lines_say_why_a_file_did_not_open_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing.mp4"
-                             << "No such file or directory";
-    QTest::newRow("dangling link") << "dangling.mp4"
-                                   << "No such file or directory";
+    QTest::addColumn<QString>("shown");  // what follows "PATH: " on standard error
+    QTest::newRow("missing") << "%DIR%/missing.mp4"
+                             << "Could not open video file (No such file or directory)";
+    QTest::newRow("dangling link") << "%DIR%/dangling.mp4"
+                                   << "Could not open video file (No such file or directory)";
+    QTest::newRow("device") << "/dev/null"
+                            << "Could not open video file (not a regular file)";
+    // The decoder gives no reason for what it cannot read: the message alone.
+    QTest::newRow("empty file") << "%DIR%/empty.mp4"
+                                << "Could not open video file";
 }
 
-// The message stays the one every front end shows; --verbose adds the reason after it.
-void CliHostileInputTest::verbose_says_why_a_file_did_not_open() {
+// The message stays the one every front end shows, and JSON keeps it as it is; the line on
+// standard error adds why, with or without --verbose.
+void CliHostileInputTest::failure_lines_say_why_a_file_did_not_open() {
     QFETCH(QString, name);
-    QFETCH(QString, reason);
+    QFETCH(QString, shown);
     TempDir dir;
     fs::create_symlink(dir / "gone.mp4", dir / "dangling.mp4");
-    const QString video = text(dir / name.toStdString());
+    std::ofstream(dir / "empty.mp4").close();
+    const QString video = name.replace("%DIR%", text(dir.path()));
 
     const Result plain = run({"-q", video});
     QCOMPARE(plain.exit_code, 1);
-    QCOMPARE(QString::fromUtf8(plain.err), video + ": Could not open video file\n");
+    QCOMPARE(QString::fromUtf8(plain.err), video + ": " + shown + "\n");
 
     const Result verbose = run({"-q", "--verbose", "--json", video});
     QCOMPARE(verbose.exit_code, 1);
-    QVERIFY2(
-        verbose.err.contains((video + ": Could not open video file: " + reason + "\n").toUtf8()),
-        verbose.err.constData());
+    QVERIFY2(verbose.err.contains((video + ": " + shown + "\n").toUtf8()), verbose.err.constData());
     QCOMPARE(json_lines(verbose.out).value(0)["error"].toString(),
              QStringLiteral("Could not open video file"));
 }

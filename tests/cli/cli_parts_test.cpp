@@ -48,6 +48,8 @@ private slots:
     void usage_errors_data();
     void usage_errors();
     void help_and_version_stop_before_running();
+    void seeds_are_whole_numbers_of_32_bits_data();
+    void seeds_are_whole_numbers_of_32_bits();
 
     void folders_yield_their_videos_by_name();
     void arguments_keep_their_order_and_problems_are_named();
@@ -188,6 +190,17 @@ void CliPartsTest::usage_errors_data() {
         << QStringList{"--frobnicate", "x"} << "Unknown option 'frobnicate'.";
     QTest::newRow("option without its value")
         << QStringList{"x", "-r"} << "Missing value after '-r'.";
+    const QString seed = "Seed must be a whole number from 0 to 4294967295, not '%1'";
+    for (const char* bad : {"4294967296", "99999999999", "-1", "+7", "1e3", "0x10", ""}) {
+        QTest::addRow("seed '%s'", bad)
+            << QStringList{"--seed", bad, "x"} << seed.arg(QString::fromLatin1(bad));
+    }
+    QTest::newRow("seed when drawing from colours")
+        << QStringList{"--seed", "7", "--from-colors", "-"}
+        << "--seed applies to a scan; --from-colors computes no colours";
+    // Qt's extra help for its own options is not part of this program.
+    QTest::newRow("help for the toolkit's options")
+        << QStringList{"--help-all"} << "Unknown option 'help-all'.";
 }
 
 void CliPartsTest::usage_errors() {
@@ -209,8 +222,30 @@ void CliPartsTest::help_and_version_stop_before_running() {
     for (const char* option :
          {"--profile", "--resolution", "--output-dir", "--transparent", "--cpu", "--wedges",
           "--json", "--colors-only", "--quiet", "--verbose", "--strict", "--skip-existing",
-          "--recursive", "--files-from", "--null", "--from-colors"}) {
+          "--recursive", "--files-from", "--null", "--from-colors", "--seed", "--help",
+          "--version"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+    QVERIFY2(!help.contains("--help-all"), qPrintable(help));
+}
+
+void CliPartsTest::seeds_are_whole_numbers_of_32_bits_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qint64>("seed");  // -1: none
+    QTest::newRow("none") << QStringList{"x"} << qint64{-1};
+    QTest::newRow("zero") << QStringList{"--seed", "0", "x"} << qint64{0};
+    QTest::newRow("leading zeros") << QStringList{"--seed=0042", "x"} << qint64{42};
+    QTest::newRow("highest") << QStringList{"--seed", "4294967295", "x"} << qint64{4294967295};
+}
+
+void CliPartsTest::seeds_are_whole_numbers_of_32_bits() {
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, seed);
+    const CliParseOutcome outcome = parse_cli_options(command(arguments));
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.options.seed.has_value(), seed >= 0);
+    if (seed >= 0) {
+        QCOMPARE(*outcome.options.seed, static_cast<std::uint64_t>(seed));
     }
 }
 
@@ -311,6 +346,11 @@ void CliPartsTest::json_lines_have_the_documented_shape() {
     const QByteArray no_output =
         json_result_line("v.mp4", ProfileType::AVERAGE, std::nullopt, colors);
     QVERIFY(QJsonDocument::fromJson(no_output).object().value("output").isNull());
+    const QByteArray seeded = json_result_line("v.mp4", ProfileType::DOMINANT, std::nullopt, colors,
+                                               nullptr, std::uint64_t{4294967295});
+    QCOMPARE(seeded, QByteArray("{\"video\": \"v.mp4\", \"profile\": \"Dominant\", \"seed\": "
+                                "4294967295, \"output\": null, \"colors\": "
+                                "[[1,2,3],[255,0,128]]}\n"));
     QCOMPARE(json_error_line("v.mp4", "Could not open video file"),
              QByteArray("{\"video\": \"v.mp4\", \"error\": \"Could not open video file\"}\n"));
 }
@@ -435,13 +475,17 @@ void CliPartsTest::colour_lines_are_read_back() {
         json_result_line(utf16(u"v\xdcff.mp4"), ProfileType::HIGHLIGHT, std::nullopt,
                          {{1, 2, 3}, {255, 0, 128}}) +
         json_error_line("broken.mp4", "Could not open video file") + "\n" +
-        json_skipped_line("old.mp4", ProfileType::MODE, "old_palette_mode.png");
+        json_skipped_line("old.mp4", ProfileType::MODE, "old_palette_mode.png") +
+        json_result_line("seeded.mp4", ProfileType::DOMINANT, std::nullopt, {{9, 8, 7}}, nullptr,
+                         std::uint64_t{42});
     const ColorLines read = read_color_lines(printed);
     QCOMPARE(read.error, QString());
-    QCOMPARE(read.lines.size(), std::size_t(1));
+    QCOMPARE(read.lines.size(), std::size_t(2));
     QCOMPARE(read.lines[0].video, utf16(u"v\xdcff.mp4"));
     QCOMPARE(read.lines[0].profile, ProfileType::HIGHLIGHT);
     QCOMPARE(read.lines[0].colors, (WedgeColors{{1, 2, 3}, {255, 0, 128}}));
+    QCOMPARE(read.lines[1].video, QStringLiteral("seeded.mp4"));
+    QCOMPARE(read.lines[1].colors, (WedgeColors{{9, 8, 7}}));
 }
 
 void CliPartsTest::progress_bar_on_a_terminal() {

@@ -38,8 +38,9 @@ private slots:
     void writes_palettes_named_after_the_videos();
     void json_lines_describe_every_video();
     void colors_only_writes_no_file();
-    void bad_usage_exits_with_2_and_the_help_data();
-    void bad_usage_exits_with_2_and_the_help();
+    void a_seed_gives_the_same_dominant_colours_in_every_process();
+    void bad_usage_exits_with_2_and_points_to_the_help_data();
+    void bad_usage_exits_with_2_and_points_to_the_help();
     void help_and_version();
     void unreadable_files_among_good_ones_fail_alone();
     void folder_arguments_give_their_videos_in_name_order();
@@ -110,7 +111,8 @@ void CliProgramTest::json_lines_describe_every_video() {
     QCOMPARE(keys_of(lines[1]), (QStringList{"error", "video"}));
     QCOMPARE(lines[1]["video"].toString(), missing);
     QCOMPARE(lines[1]["error"].toString(), QStringLiteral("Could not open video file"));
-    QVERIFY(result.err.contains((missing + ": Could not open video file\n").toUtf8()));
+    QVERIFY(result.err.contains(
+        (missing + ": Could not open video file (No such file or directory)\n").toUtf8()));
 }
 
 void CliProgramTest::colors_only_writes_no_file() {
@@ -127,7 +129,37 @@ void CliProgramTest::colors_only_writes_no_file() {
     QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
 }
 
-void CliProgramTest::bad_usage_exits_with_2_and_the_help_data() {
+// Dominant draws at random. With --seed each video starts from the seed, so a clip gets the
+// same colours wherever it stands in a run and whichever process runs it (as with GNU
+// parallel or a job array); another seed gives others on this busy clip.
+void CliProgramTest::a_seed_gives_the_same_dominant_colours_in_every_process() {
+    TempDir dir;
+    write_busy_video(dir / "a.avi", 48);
+    fs::copy_file(dir / "a.avi", dir / "b.avi");
+    const QStringList scan{"--colors-only", "-p", "dominant", "--wedges", "24"};
+    const auto colours = [](const QJsonObject& line) { return line["colors"].toArray(); };
+
+    const Result both =
+        run(scan + QStringList{"--seed", "42", text(dir / "a.avi"), text(dir / "b.avi")});
+    const Result alone = run(scan + QStringList{"--seed=42", text(dir / "b.avi")});
+    const Result other = run(scan + QStringList{"--seed", "43", text(dir / "b.avi")});
+    const Result unseeded = run(scan + QStringList{text(dir / "b.avi")});
+
+    for (const Result* result : {&both, &alone, &other, &unseeded}) {
+        QCOMPARE(result->exit_code, 0);
+    }
+    const QList<QJsonObject> lines = json_lines(both.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(colours(lines[0]).size(), 24);
+    QCOMPARE(colours(lines[1]), colours(lines[0]));
+    QCOMPARE(colours(json_lines(alone.out).value(0)), colours(lines[0]));
+    QVERIFY(colours(json_lines(other.out).value(0)) != colours(lines[0]));
+    QCOMPARE(lines[0]["seed"].toInteger(), 42);
+    QCOMPARE(json_lines(other.out).value(0)["seed"].toInteger(), 43);
+    QVERIFY(!json_lines(unseeded.out).value(0).contains("seed"));
+}
+
+void CliProgramTest::bad_usage_exits_with_2_and_points_to_the_help_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("first_line");
     QTest::newRow("unknown profile")
@@ -143,9 +175,14 @@ void CliProgramTest::bad_usage_exits_with_2_and_the_help_data() {
     QTest::newRow("no inputs") << QStringList{"-r", "64"} << "tondoreel: No video or folder given";
     QTest::newRow("unknown option")
         << QStringList{"--colours", "%CLIP%"} << "tondoreel: Unknown option 'colours'.";
+    QTest::newRow("seed out of range")
+        << QStringList{"--seed", "4294967296", "%CLIP%"}
+        << "tondoreel: Seed must be a whole number from 0 to 4294967295, not '4294967296'";
 }
 
-void CliProgramTest::bad_usage_exits_with_2_and_the_help() {
+// The message, then one line saying where to read more, as other command-line tools do: the
+// whole help would push the message off the screen.
+void CliProgramTest::bad_usage_exits_with_2_and_points_to_the_help() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, first_line);
     TempDir dir;
@@ -156,11 +193,8 @@ void CliProgramTest::bad_usage_exits_with_2_and_the_help() {
 
     QCOMPARE(result.exit_code, 2);
     QCOMPARE(result.out, QByteArray());
-    const QStringList lines = QString::fromUtf8(result.err).split('\n');
-    QCOMPARE(lines.value(0), first_line);
-    QCOMPARE(lines.value(1), QString());
-    QVERIFY(lines.value(2).startsWith("Usage: "));
-    QVERIFY(result.err.contains("--resolution <N>"));
+    QCOMPARE(QString::fromUtf8(result.err),
+             first_line + "\nTry 'tondoreel --help' for more information.\n");
     QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
 }
 
@@ -169,6 +203,10 @@ void CliProgramTest::help_and_version() {
     QCOMPARE(help.exit_code, 0);
     QVERIFY(help.out.contains("VIDEO_OR_FOLDER..."));
     QVERIFY(help.out.contains("--colors-only"));
+    QVERIFY(help.out.contains("--seed <N>"));
+    QVERIFY(help.out.contains("-h, --help"));
+    // Only this program's options: not Qt's own, which it does not take.
+    QVERIFY2(!help.out.contains("--help-all"), help.out.constData());
 
     const Result version = run({"--version"});
     QCOMPARE(version.exit_code, 0);
@@ -185,17 +223,23 @@ void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
     const fs::path cut = make_clip(dir / "cut.avi", 48);
     fs::resize_file(cut, fs::file_size(cut) / 2);
     const fs::path last = make_clip(dir / "last.avi");
-    const QStringList unreadable = {text(dir / "empty.mp4"), text(dir / "notes.mp4"),
-                                    text(dir / "noise.mkv"), text(dir / "dangling.mp4")};
-    Result result =
-        run(QStringList{"-r", "64", text(first)} + unreadable + QStringList{text(cut), text(last)});
+    // Each with the line it gets: the decoder says nothing about a file it cannot read.
+    const QList<std::pair<QString, QString>> unreadable = {
+        {text(dir / "empty.mp4"), "Could not open video file"},
+        {text(dir / "notes.mp4"), "Could not open video file"},
+        {text(dir / "noise.mkv"), "Could not open video file"},
+        {text(dir / "dangling.mp4"), "Could not open video file (No such file or directory)"}};
+    QStringList arguments{"-r", "64", text(first)};
+    for (const auto& [video, shown] : unreadable) {
+        arguments << video;
+    }
+    Result result = run(arguments + QStringList{text(cut), text(last)});
 
     QCOMPARE(result.exit_code, 1);
     QVERIFY(is_png(dir / "first_palette_vibrant.png"));
     QVERIFY(is_png(dir / "last_palette_vibrant.png"));
-    for (const QString& video : unreadable) {
-        QVERIFY2(result.err.contains((video + ": Could not open video file\n").toUtf8()),
-                 qPrintable(video));
+    for (const auto& [video, shown] : unreadable) {
+        QVERIFY2(result.err.contains((video + ": " + shown + "\n").toUtf8()), qPrintable(video));
     }
     // Half a clip either still gives a palette (with a warning about the frames it lacks) or
     // fails with a message of its own.

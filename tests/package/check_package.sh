@@ -35,7 +35,14 @@ done
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || { echo "no long description" >&2; exit 1; }
 
 step "lintian"
-lintian --fail-on error,warning "$deb"
+# Every tag lintian knows, pedantic and experimental ones included. The package may show only
+# the tags accepted here, each with why it does not apply (accepted[TAG]="why"); today none.
+declare -A accepted=()
+report=$(lintian -EI --pedantic --fail-on none "$deb") || { echo "lintian failed" >&2; exit 1; }
+[ -z "$report" ] || echo "$report" >&2
+unexpected=$(awk '$1 ~ /^[EWIPX]:$/ { print $3 }' <<<"$report" | sort -u |
+  while read -r tag; do [ -n "${accepted[$tag]+set}" ] || echo "$tag"; done)
+[ -z "$unexpected" ] || { echo "lintian tags not accepted:" $unexpected >&2; exit 1; }
 
 step "unpack"
 root="$scratch/root"

@@ -1,6 +1,7 @@
 #include "test_video.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <stdexcept>
 
@@ -24,6 +25,25 @@ void write_flat_video(const fs::path& path, const std::vector<RgbColor>& frame_c
 
 void write_flat_video(const fs::path& path, RgbColor color, int count, const VideoSpec& spec) {
     write_flat_video(path, std::vector<RgbColor>(static_cast<std::size_t>(count), color), spec);
+}
+
+void write_busy_video(const fs::path& path, int count, const VideoSpec& spec, unsigned pattern) {
+    const auto& f = spec.fourcc;
+    const cv::Size size(spec.width, spec.height);
+    cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc(f[0], f[1], f[2], f[3]), spec.fps,
+                           size);
+    if (!writer.isOpened()) {
+        throw std::runtime_error("Could not write test video " + path.string());
+    }
+    cv::RNG squares(pattern);
+    cv::Mat cells((spec.height + 3) / 4, (spec.width + 3) / 4, CV_8UC3);
+    cv::Mat frame;
+    for (int i = 0; i < count; ++i) {
+        squares.fill(cells, cv::RNG::UNIFORM, 0, 256);
+        cv::resize(cells, frame, size, 0, 0, cv::INTER_NEAREST);
+        writer.write(frame);
+    }
+    writer.release();
 }
 
 }  // namespace tondoreel::testing

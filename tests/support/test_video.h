@@ -25,4 +25,10 @@ void write_flat_video(const std::filesystem::path& path, const std::vector<RgbCo
 void write_flat_video(const std::filesystem::path& path, RgbColor color, int count,
                       const VideoSpec& spec = {});
 
+// `count` frames of 4 x 4 squares of random colours, the same for the same `pattern`: a busy
+// picture, whose wedges a profile that draws at random (Dominant) reduces differently with
+// different draws.
+void write_busy_video(const std::filesystem::path& path, int count, const VideoSpec& spec = {},
+                      unsigned pattern = 1);
+
 }  // namespace tondoreel::testing

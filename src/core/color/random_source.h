@@ -14,8 +14,9 @@ namespace tondoreel {
 std::vector<std::size_t> draw_distinct_positions(std::size_t population, std::size_t count);
 
 // Restarts the process-wide generator from `seed`, so that the draws that follow repeat those
-// of any other run given the same seed. For tests, which name the seed when they fail; the
-// program itself never calls it and stays unseeded.
+// of any other run given the same seed. Called by tests, which name the seed when they fail,
+// and by the worker at each video of a command-line run given --seed; otherwise the generator
+// stays unseeded.
 void seed_process_generator(std::uint64_t seed);
 
 }  // namespace tondoreel
