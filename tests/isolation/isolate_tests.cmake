@@ -3,7 +3,13 @@
 # folders into it. The names carry a prefix because ctest reads every folder's test list in one
 # scope.
 foreach(tondoreel_test IN LISTS tondoreel_isolated_tests)
+    # Readable, and short enough for any file system however long the test's name: the first
+    # characters of the name and a hash of all of it.
     string(REGEX REPLACE "[^A-Za-z0-9._-]" "_" tondoreel_folder "${tondoreel_test}")
+    string(SUBSTRING "${tondoreel_folder}" 0 80 tondoreel_folder)
+    string(MD5 tondoreel_hash "${tondoreel_test}")
+    string(SUBSTRING "${tondoreel_hash}" 0 12 tondoreel_hash)
+    string(APPEND tondoreel_folder "-${tondoreel_hash}")
     set(tondoreel_root "${tondoreel_test_homes}/${tondoreel_folder}")
     file(MAKE_DIRECTORY "${tondoreel_root}/home" "${tondoreel_root}/config"
          "${tondoreel_root}/data" "${tondoreel_root}/cache" "${tondoreel_root}/runtime")
