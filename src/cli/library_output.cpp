@@ -12,7 +12,7 @@ namespace tondoreel {
 namespace {
 
 // Longer lines are passed on in pieces of this size, so that memory stays bounded.
-constexpr std::size_t MAX_LINE = 64 * 1024;
+constexpr std::size_t MAX_LINE = std::size_t{64} * 1024;
 
 void write_all(int fd, const std::string& bytes) {
     std::size_t done = 0;

@@ -79,10 +79,13 @@ std::optional<std::int64_t> timestamp_of(const AVPacket& packet) {
     return stamp;
 }
 
+// Far beyond any frame a plan can ask for, and far from overflowing.
+constexpr std::int64_t FRAME_CEILING = std::int64_t{1} << 62;
+
 std::int64_t saturating_frame(double frames) {
-    constexpr auto LIMIT = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
-    return frames >= LIMIT ? std::numeric_limits<std::int64_t>::max() / 2
-                           : static_cast<std::int64_t>(std::ceil(frames));
+    return frames >= static_cast<double>(FRAME_CEILING)
+               ? FRAME_CEILING
+               : static_cast<std::int64_t>(std::ceil(frames));
 }
 
 }  // namespace
