@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "batch/entry_progress.h"
+#include "batch/palette_folder.h"
 #include "batch/path_text.h"
 #include "core/naming/output_name.h"
 #include "core/render/palette_renderer.h"
@@ -137,8 +138,12 @@ QString ProcessingWorker::_render_and_save(int index, const VideoFile& entry,
     const PaletteRenderer renderer(_settings.resolution);
     PaletteImage image = renderer.render(colors, _settings.transparent_bg);
     emit file_progress(index, IMAGE_PAINTED_PERCENT);
-    const std::filesystem::path output_path =
-        output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
+    std::filesystem::path output_path = entry.output;
+    if (output_path.empty()) {
+        output_path = output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
+    } else {
+        make_folder_of(output_path);
+    }
     renderer.save(image, output_path, [this] { return _save_cancelled(); });
     return path_to_text(output_path);
 }

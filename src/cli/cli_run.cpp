@@ -7,6 +7,7 @@
 #include "batch/run_settings.h"
 #include "core/naming/output_name.h"
 #include "core/video/cpu_limit.h"
+#include "input_tree.h"
 #include "json_output.h"
 #include "name_text.h"
 #include "render_worker.h"
@@ -26,13 +27,17 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
     if (_options.colors_source) {
         _inputs = {};
         for (const ColorLine& line : _color_lines) {
-            _inputs.videos.push_back({path_from_bytes_text(line.video), line.video});
+            const std::filesystem::path video = path_from_bytes_text(line.video);
+            _inputs.videos.push_back({video, line.video, tree_of_named_video(video)});
         }
     }
     for (std::size_t i = 0; i < _inputs.videos.size(); ++i) {
         _profiles.push_back(_options.colors_source ? _color_lines[i].profile : _options.profile);
-        _outputs.push_back(
-            output_path_for(_inputs.videos[i].path, _profiles[i], _options.output_dir));
+        std::optional<std::filesystem::path> folder = _options.output_dir;
+        if (folder && _options.keep_tree) {
+            *folder /= _inputs.videos[i].palette_folder;
+        }
+        _outputs.push_back(output_path_for(_inputs.videos[i].path, _profiles[i], folder));
     }
 }
 
@@ -66,7 +71,10 @@ void CliRun::_start_scan(std::vector<bool> queued) {
     for (std::size_t i = 0; i < _inputs.videos.size(); ++i) {
         // The worker passes over entries that are not pending: a skipped video is never opened.
         const FileStatus status = queued[i] ? FileStatus::PENDING : FileStatus::COMPLETE;
-        files.push_back({_inputs.videos[i].path, status, {}, 0.0});
+        // Under --keep-tree the worker writes where we say, creating the folders; otherwise
+        // it names the palette by the same rule as _outputs.
+        files.push_back({_inputs.videos[i].path, status, {}, 0.0,
+                         _options.keep_tree ? _outputs[i] : std::filesystem::path{}});
     }
     // A cancel also stops a save in progress: whoever interrupts a command wants it to end
     // now, and the stopped save leaves neither a file nor a temporary behind.
@@ -96,7 +104,8 @@ void CliRun::_start_render(std::vector<bool> queued) {
         }
     }
     auto worker = std::make_unique<RenderWorker>(std::move(_color_lines), std::move(outputs),
-                                                 _options.resolution, _options.transparent);
+                                                 _options.resolution, _options.transparent,
+                                                 _options.keep_tree);
     _connect(worker.get());
     _cancel = [w = worker.get()] { w->cancel(); };
     _worker = std::move(worker);

@@ -12,6 +12,8 @@
 #include "color_lines.h"
 #include "core/video/decoder_log.h"
 #include "input_files.h"
+#include "input_shard.h"
+#include "input_tree.h"
 #include "interrupt_watcher.h"
 #include "name_text.h"
 #include "output_stream.h"
@@ -126,9 +128,19 @@ int main(int argc, char** argv) {
         colors = std::move(*lines);
     }
 
+    tondoreel::InputSet inputs =
+        options.keep_tree ? tondoreel::collect_inputs_keeping_tree(options.inputs, options.recursive)
+                          : tondoreel::collect_inputs(options.inputs, options.recursive);
+    if (options.shard) {
+        // Every shard reports the arguments that yield nothing: any of them may have held its
+        // videos.
+        tondoreel::keep_shard(inputs.videos, *options.shard);
+        tondoreel::keep_shard(colors, *options.shard);
+    }
+
     tondoreel::InterruptWatcher watcher;
-    tondoreel::CliRun run(options, tondoreel::collect_inputs(options.inputs, options.recursive),
-                          write_out, write_err, ::isatty(STDERR_FILENO) == 1, std::move(colors));
+    tondoreel::CliRun run(options, std::move(inputs), write_out, write_err,
+                          ::isatty(STDERR_FILENO) == 1, std::move(colors));
     QObject::connect(&watcher, &tondoreel::InterruptWatcher::interrupted, &run,
                      &tondoreel::CliRun::interrupt);
     QObject::connect(&run, &tondoreel::CliRun::finished, &app, &QCoreApplication::exit,

@@ -15,13 +15,15 @@ namespace tondoreel {
 // same events as ProcessingWorker so that the command reports both alike: per entry
 // `file_started`, `file_colors`, then `file_completed` or `file_error`; a cancelled entry gets
 // no closing event; `all_completed` comes last, once. A cancel also stops the save in
-// progress, which leaves no file behind.
+// progress, which leaves no file behind. With `make_folders` each output's folder is created
+// first when missing.
 class RenderWorker : public QThread {
     Q_OBJECT
 
 public:
     RenderWorker(std::vector<ColorLine> lines, std::vector<std::filesystem::path> outputs,
-                 int resolution, bool transparent_bg, QObject* parent = nullptr);
+                 int resolution, bool transparent_bg, bool make_folders = false,
+                 QObject* parent = nullptr);
     ~RenderWorker() override;
 
     // Safe from any thread, at any moment; does not wait.
@@ -42,6 +44,7 @@ private:
     std::vector<std::filesystem::path> _outputs;  // an empty path: leave this entry alone
     int _resolution;
     bool _transparent_bg;
+    bool _make_folders;  // --keep-tree: the outputs' folders are created as needed
     std::atomic<bool> _cancelled{false};
 };
 

@@ -2,12 +2,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 
 #include "batch/path_text.h"
 #include "cli_options.h"
 #include "color_lines.h"
 #include "input_files.h"
+#include "input_shard.h"
+#include "input_tree.h"
 #include "json_output.h"
 #include "name_list.h"
 #include "name_text.h"
@@ -51,6 +54,10 @@ private slots:
 
     void folders_yield_their_videos_by_name();
     void arguments_keep_their_order_and_problems_are_named();
+    void shards_split_a_list_without_overlap();
+    void kept_tree_places_each_video_below_its_argument_data();
+    void kept_tree_places_each_video_below_its_argument();
+    void kept_tree_of_a_walk_follows_the_folder_argument();
 
     void json_strings_escape_what_json_requires();
     void json_lines_have_the_documented_shape();
@@ -180,6 +187,14 @@ void CliPartsTest::usage_errors_data() {
     QTest::newRow("output folder is a file") << QStringList{"-o", "%DIR%/plain_file", "x"}
                                              << "Output folder is not a folder: '%DIR%/plain_file'";
     QTest::newRow("no inputs") << QStringList{"-r", "64"} << "No video or folder given";
+    const QString shard = "Shard must be K/N, whole numbers with 1 <= K <= N, not '%1'";
+    for (const char* bad : {"0/4", "5/4", "1/0", "4", "1/4/2", "-1/4", "a/b", "", " 1/4"}) {
+        QTest::addRow("shard '%s'", bad)
+            << QStringList{"--shard", bad, "x"} << shard.arg(QString::fromLatin1(bad));
+    }
+    QTest::newRow("tree without -o")
+        << QStringList{"--keep-tree", "x"}
+        << "--keep-tree needs -o: without it each palette is beside its video";
     QTest::newRow("unknown option")
         << QStringList{"--frobnicate", "x"} << "Unknown option 'frobnicate'.";
     QTest::newRow("option without its value")
@@ -205,7 +220,7 @@ void CliPartsTest::help_and_version_stop_before_running() {
     for (const char* option :
          {"--profile", "--resolution", "--output-dir", "--transparent", "--cpu", "--wedges",
           "--json", "--colors-only", "--quiet", "--verbose", "--strict", "--skip-existing",
-          "--recursive", "--files-from", "--null", "--from-colors"}) {
+          "--recursive", "--files-from", "--null", "--from-colors", "--keep-tree", "--shard"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 }
@@ -248,6 +263,80 @@ void CliPartsTest::arguments_keep_their_order_and_problems_are_named() {
     QCOMPARE(inputs.problems.size(), std::size_t(1));
     QCOMPARE(inputs.problems[0].text, empty);
     QCOMPARE(inputs.problems[0].message, QStringLiteral("No supported video files in folder"));
+}
+
+// Every video lands in exactly one of the N shards, in the list's order, whatever N is.
+void CliPartsTest::shards_split_a_list_without_overlap() {
+    const CliParseOutcome outcome = parse_cli_options(command({"--shard", "2/3", "x"}));
+    QCOMPARE(outcome.kind, CliParseOutcome::RUN);
+    QVERIFY(outcome.options.shard);
+    QCOMPARE(outcome.options.shard->index, 2);
+    QCOMPARE(outcome.options.shard->count, 3);
+    QVERIFY(!parse_cli_options(command({"x"})).options.shard);
+
+    for (const int count : {1, 2, 3, 7, 10, 11}) {
+        std::vector<int> seen;
+        for (int index = 1; index <= count; ++index) {
+            std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+            keep_shard(items, {index, count});
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                QCOMPARE(items[i] % count, index - 1);
+                QVERIFY(i == 0 || items[i] > items[i - 1]);
+            }
+            seen.insert(seen.end(), items.begin(), items.end());
+        }
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+}
+
+void CliPartsTest::kept_tree_places_each_video_below_its_argument_data() {
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("bare name") << "clip.mp4" << "";
+    QTest::newRow("relative") << "a/b/clip.mp4" << "a/b";
+    QTest::newRow("as find prints it") << "./a/b/clip.mp4" << "a/b";
+    QTest::newRow("doubled separators") << ".//a///clip.mp4" << "a";
+    QTest::newRow("absolute") << "/srv/archive/a/clip.mp4" << "srv/archive/a";
+    QTest::newRow("climbing out") << "../../a/clip.mp4" << "a";
+    QTest::newRow("climbing back in") << "a/../b/clip.mp4" << "b";
+    QTest::newRow("space and quote") << "it's a dir/clip.mp4" << "it's a dir";
+}
+
+// A video named directly keeps the folders of its name, never above -o.
+void CliPartsTest::kept_tree_places_each_video_below_its_argument() {
+    QFETCH(QString, video);
+    QFETCH(QString, folder);
+    QCOMPARE(QString::fromStdString(tree_of_named_video(video.toStdString()).native()), folder);
+}
+
+// Videos found by walking a folder argument keep their place below that folder, however the
+// folder was spelled; the arguments keep their order and their problems.
+void CliPartsTest::kept_tree_of_a_walk_follows_the_folder_argument() {
+    const fs::path& dir = _dir->path();
+    fs::create_directories(dir / "top" / "a" / "deep");
+    fs::create_directories(dir / "top" / "b");
+    fs::create_directory(dir / "empty");
+    touch(dir / "top" / "a" / "deep" / "clip.mp4");
+    touch(dir / "top" / "b" / "clip.mp4");
+    touch(dir / "top" / "clip.mp4");
+    touch(dir / "named.mp4");
+
+    for (const QString& top : {_dir_text + "/top", _dir_text + "/top/", _dir_text + "//top"}) {
+        const QStringList arguments{_dir_text + "/named.mp4", top, _dir_text + "/empty"};
+        const InputSet inputs = collect_inputs_keeping_tree(arguments, true);
+        const InputSet plain = collect_inputs(arguments, true);
+        QCOMPARE(inputs.videos.size(), plain.videos.size());
+        QStringList folders;
+        for (std::size_t i = 0; i < inputs.videos.size(); ++i) {
+            QCOMPARE(inputs.videos[i].path, plain.videos[i].path);
+            folders << QString::fromStdString(inputs.videos[i].palette_folder.native());
+        }
+        const QString named = QString::fromStdString(dir.relative_path().native());
+        QCOMPARE(folders, (QStringList{named, "a/deep", "b", ""}));
+        QCOMPARE(inputs.problems.size(), std::size_t(1));
+        QCOMPARE(inputs.problems[0].text, _dir_text + "/empty");
+    }
 }
 
 void CliPartsTest::json_strings_escape_what_json_requires() {
