@@ -150,10 +150,17 @@ void CliBatchTest::keep_tree_keeps_videos_of_one_name_apart() {
     write_flat_video(dir / "b" / "clip.avi", std::vector<RgbColor>(12, RgbColor{200, 40, 10}));
     make_clip(dir / "c" / "clip.avi");
     std::ofstream(out / "c") << "a file where the folder c would go";
+    // A folder shared by several logins: what --keep-tree makes in it stays open to them all.
+    fs::permissions(out.path(), fs::perms::all);
+    const mode_t umask_before = ::umask(022);
 
     const QStringList options{"--json", "-r", "64", "-o", text(out.path()), "--keep-tree"};
     const Result result = run(options + QStringList{"-R", text(dir.path())});
+    ::umask(umask_before);
     QCOMPARE(result.exit_code, 1);
+    for (const char* made : {"a", "a/deep", "b"}) {
+        QCOMPARE(fs::status(out / made).permissions(), fs::perms::all);
+    }
     const QList<QJsonObject> lines = json_lines(result.out);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0]["output"].toString(), text(out / "a/deep/clip_palette_vibrant.png"));
