@@ -15,6 +15,7 @@ packages=(
   dpkg-dev file lintian
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   parallel
+  jq openssh-server openssh-client rsync munge slurmctld slurmd slurm-client
 )
 
 missing=()
