@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 
 void make_folder_of(const fs::path& output) {
     std::vector<fs::path> missing;  // deepest first
-    for (fs::path folder = output.parent_path(); !folder.empty();
-         folder = folder.parent_path()) {
+    for (fs::path folder = output.parent_path(); !folder.empty(); folder = folder.parent_path()) {
         struct stat info {};
         if (::stat(folder.c_str(), &info) == 0 || errno != ENOENT ||
             folder == folder.parent_path()) {

@@ -106,8 +106,7 @@ void describe(QCommandLineParser& parser, const Options& o) {
         "2 bad usage, 130 interrupted.");
     parser.addOptions({o.profile, o.resolution, o.output_dir, o.keep_tree, o.transparent, o.cpu,
                        o.wedges, o.json, o.colors_only, o.quiet, o.verbose, o.strict,
-                       o.skip_existing, o.recursive, o.files_from, o.null, o.shard,
-                       o.from_colors});
+                       o.skip_existing, o.recursive, o.files_from, o.null, o.shard, o.from_colors});
     parser.addPositionalArgument("VIDEO_OR_FOLDER",
                                  "Video files, and folders whose videos are processed.",
                                  "VIDEO_OR_FOLDER...");

@@ -73,7 +73,10 @@ void CliRun::_start_scan(std::vector<bool> queued) {
         const FileStatus status = queued[i] ? FileStatus::PENDING : FileStatus::COMPLETE;
         // Under --keep-tree the worker writes where we say, creating the folders; otherwise
         // it names the palette by the same rule as _outputs.
-        files.push_back({_inputs.videos[i].path, status, {}, 0.0,
+        files.push_back({_inputs.videos[i].path,
+                         status,
+                         {},
+                         0.0,
                          _options.keep_tree ? _outputs[i] : std::filesystem::path{}});
     }
     // A cancel also stops a save in progress: whoever interrupts a command wants it to end

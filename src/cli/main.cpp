@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
     }
 
     tondoreel::InputSet inputs =
-        options.keep_tree ? tondoreel::collect_inputs_keeping_tree(options.inputs, options.recursive)
-                          : tondoreel::collect_inputs(options.inputs, options.recursive);
+        options.keep_tree
+            ? tondoreel::collect_inputs_keeping_tree(options.inputs, options.recursive)
+            : tondoreel::collect_inputs(options.inputs, options.recursive);
     if (options.shard) {
         // Every shard reports the arguments that yield nothing: any of them may have held its
         // videos.

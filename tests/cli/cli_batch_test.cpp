@@ -198,9 +198,8 @@ void CliBatchTest::keep_tree_keeps_videos_of_one_name_apart() {
     for (const QJsonObject& line : lines.mid(0, 2)) {
         colors += QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n";
     }
-    const Result redrawn = run({"--from-colors", "-", "-r", "64", "--keep-tree", "-o",
-                                text(drawn.path())},
-                               colors);
+    const Result redrawn =
+        run({"--from-colors", "-", "-r", "64", "--keep-tree", "-o", text(drawn.path())}, colors);
     QCOMPARE(redrawn.exit_code, 0);
     const QString top = QString::fromStdString(dir.path().relative_path().native());
     QCOMPARE(file_bytes(drawn / (top + "/a/deep/clip_palette_vibrant.png").toStdString()), a);
@@ -217,8 +216,8 @@ void CliBatchTest::shards_together_make_one_run() {
     }
     const fs::path list = dir / "videos.list";
     std::ofstream(list) << clips.mid(2).join('\n').toStdString() << '\n';
-    const QStringList options{"--colors-only", "--wedges", "2", clips[0], clips[1],
-                              "--files-from", text(list)};
+    const QStringList options{"--colors-only", "--wedges",     "2",       clips[0],
+                              clips[1],        "--files-from", text(list)};
     QStringList videos;
     for (const char* shard : {"1/3", "2/3", "3/3"}) {
         const Result result = run(options + QStringList{"--shard", shard});

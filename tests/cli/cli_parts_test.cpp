@@ -293,14 +293,22 @@ void CliPartsTest::shards_split_a_list_without_overlap() {
 void CliPartsTest::kept_tree_places_each_video_below_its_argument_data() {
     QTest::addColumn<QString>("video");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("bare name") << "clip.mp4" << "";
-    QTest::newRow("relative") << "a/b/clip.mp4" << "a/b";
-    QTest::newRow("as find prints it") << "./a/b/clip.mp4" << "a/b";
-    QTest::newRow("doubled separators") << ".//a///clip.mp4" << "a";
-    QTest::newRow("absolute") << "/srv/archive/a/clip.mp4" << "srv/archive/a";
-    QTest::newRow("climbing out") << "../../a/clip.mp4" << "a";
-    QTest::newRow("climbing back in") << "a/../b/clip.mp4" << "b";
-    QTest::newRow("space and quote") << "it's a dir/clip.mp4" << "it's a dir";
+    QTest::newRow("bare name") << "clip.mp4"
+                               << "";
+    QTest::newRow("relative") << "a/b/clip.mp4"
+                              << "a/b";
+    QTest::newRow("as find prints it") << "./a/b/clip.mp4"
+                                       << "a/b";
+    QTest::newRow("doubled separators") << ".//a///clip.mp4"
+                                        << "a";
+    QTest::newRow("absolute") << "/srv/archive/a/clip.mp4"
+                              << "srv/archive/a";
+    QTest::newRow("climbing out") << "../../a/clip.mp4"
+                                  << "a";
+    QTest::newRow("climbing back in") << "a/../b/clip.mp4"
+                                      << "b";
+    QTest::newRow("space and quote") << "it's a dir/clip.mp4"
+                                     << "it's a dir";
 }
 
 // A video named directly keeps the folders of its name, never above -o.
