@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <vector>
@@ -20,22 +21,23 @@ void make_folder_of(const fs::path& output) {
         }
         missing.push_back(folder);
     }
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        const fs::path parent = folder->has_parent_path() ? folder->parent_path() : fs::path(".");
+    std::reverse(missing.begin(), missing.end());  // made from the top down
+    for (const fs::path& folder : missing) {
+        const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
         struct stat above {};
         if (::stat(parent.c_str(), &above) != 0) {
             throw std::system_error(errno, std::generic_category(), parent.string());
         }
         const mode_t bits = above.st_mode & 0777;
-        if (::mkdir(folder->c_str(), bits) != 0) {
+        if (::mkdir(folder.c_str(), bits) != 0) {
             if (errno == EEXIST) {
                 continue;  // another process made it meanwhile and sets its bits
             }
-            throw std::system_error(errno, std::generic_category(), folder->string());
+            throw std::system_error(errno, std::generic_category(), folder.string());
         }
         // mkdir applied the umask; the bits must not depend on who came first.
-        if (::chmod(folder->c_str(), bits) != 0) {
-            throw std::system_error(errno, std::generic_category(), folder->string());
+        if (::chmod(folder.c_str(), bits) != 0) {
+            throw std::system_error(errno, std::generic_category(), folder.string());
         }
     }
 }
