@@ -24,8 +24,8 @@ run_packages=(
 # GoogleTest and Google Benchmark; ffmpeg for the generated test videos; clang for the fuzz
 # targets; Xvfb, ImageMagick and a plain font for the window's tests, screenshots and gallery;
 # the desktop and AppStream validators and lintian for the install and package tests;
-# MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel for the batch
-# test.
+# MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel, jq, an ssh
+# server, rsync and Slurm (with munge) for the tests that run docs/batch.md's recipes.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
@@ -34,6 +34,7 @@ test_packages=(
   desktop-file-utils appstream lintian
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   parallel
+  jq openssh-server openssh-client rsync munge slurmctld slurmd slurm-client
 )
 
 purpose=${1:-test}

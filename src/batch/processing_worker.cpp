@@ -6,6 +6,7 @@
 
 #include "batch/entry_progress.h"
 #include "batch/palette_clash.h"
+#include "batch/palette_folder.h"
 #include "batch/path_text.h"
 #include "core/color/random_source.h"
 #include "core/naming/output_name.h"
@@ -116,6 +117,9 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
         // costs no decoding; it fails at its opening with the message it always gets.
         std::error_code absent;
         if (_settings.write_images && std::filesystem::exists(entry.path, absent)) {
+            if (!entry.output.empty()) {
+                make_folder_of(entry.output);  // a palette placed below the output folder
+            }
             check_can_save(_output_path(entry));
         }
         const auto on_progress = [this, index](int current, int total) {
@@ -170,7 +174,11 @@ QString ProcessingWorker::_render_and_save(int index, const VideoFile& entry,
     return path_to_text(output_path);
 }
 
+// Where whoever queued the entry placed its palette, or else by the naming rule.
 std::filesystem::path ProcessingWorker::_output_path(const VideoFile& entry) const {
+    if (!entry.output.empty()) {
+        return entry.output;
+    }
     return output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
 }
 

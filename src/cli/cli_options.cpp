@@ -43,6 +43,11 @@ struct Options {
     QCommandLineOption output_dir{{"o", "output-dir"},
                                   "Existing folder for the palettes (default: beside each video).",
                                   "DIR"};
+    QCommandLineOption keep_tree{"keep-tree",
+                                 "With -o: each palette goes in the folders of its video below the "
+                                 "folder argument it was found in (of its name, for a video named "
+                                 "directly), created as needed, so that videos of the same name "
+                                 "in different folders keep apart."};
     QCommandLineOption transparent{{"t", "transparent"},
                                    "Transparent background instead of black."};
     QCommandLineOption cpu{"cpu",
@@ -80,6 +85,11 @@ struct Options {
                                   "line (- for standard input).",
                                   "FILE"};
     QCommandLineOption null{{"0", "null"}, "The names in --files-from end with NUL, not newline."};
+    QCommandLineOption shard{"shard",
+                             "Process only the K-th of every N videos, counted after folders and "
+                             "lists are read (1 <= K <= N): N processes, K = 1 to N, share one "
+                             "list.",
+                             "K/N"};
     QCommandLineOption from_colors{
         "from-colors",
         "Draw the palettes from the JSON lines that --colors-only printed (FILE, or - for "
@@ -103,9 +113,10 @@ void describe(QCommandLineParser& parser, const Options& o) {
         "A folder stands for the supported videos directly inside it, by name.\n"
         "Exit status: 0 all done, 1 some file failed or results could not be written,\n"
         "2 bad usage, 130 interrupted.");
-    parser.addOptions({o.profile, o.resolution, o.output_dir, o.transparent, o.cpu, o.wedges,
-                       o.json, o.colors_only, o.quiet, o.verbose, o.strict, o.skip_existing,
-                       o.recursive, o.files_from, o.null, o.from_colors, o.seed});
+    parser.addOptions({o.profile, o.resolution, o.output_dir, o.keep_tree, o.transparent, o.cpu,
+                       o.wedges, o.json, o.colors_only, o.quiet, o.verbose, o.strict,
+                       o.skip_existing, o.recursive, o.files_from, o.null, o.shard, o.from_colors,
+                       o.seed});
     parser.addPositionalArgument("VIDEO_OR_FOLDER",
                                  "Video files, and folders whose videos are processed.",
                                  "VIDEO_OR_FOLDER...");
@@ -166,6 +177,9 @@ struct WholeNumberOption {
 QString combination_error(const QCommandLineParser& parser, const Options& o) {
     if (parser.isSet(o.null) && !parser.isSet(o.files_from)) {
         return QStringLiteral("--null only applies to --files-from");
+    }
+    if (parser.isSet(o.keep_tree) && !parser.isSet(o.output_dir)) {
+        return QStringLiteral("--keep-tree needs -o: without it each palette is beside its video");
     }
     if (parser.isSet(o.skip_existing) && parser.isSet(o.colors_only)) {
         return QStringLiteral("--skip-existing needs palette files; --colors-only writes none");
@@ -236,6 +250,15 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     options.strict = parser.isSet(o.strict);
     options.skip_existing = parser.isSet(o.skip_existing);
     options.recursive = parser.isSet(o.recursive);
+    options.keep_tree = parser.isSet(o.keep_tree);
+    if (parser.isSet(o.shard)) {
+        const QString text = parser.value(o.shard);
+        options.shard = shard_from_text(text);
+        if (!options.shard) {
+            return QStringLiteral("Shard must be K/N, whole numbers with 1 <= K <= N, not '%1'")
+                .arg(text);
+        }
+    }
     options.inputs = parser.positionalArguments();
     if (parser.isSet(o.seed)) {
         const QString text = parser.value(o.seed);

@@ -8,6 +8,7 @@
 
 #include "core/color/color_profile.h"
 #include "core/video/video_processor.h"
+#include "input_shard.h"
 
 namespace tondoreel {
 
@@ -22,10 +23,12 @@ struct CliOptions {
     bool json = false;
     bool colors_only = false;  // implies json
     bool quiet = false;
-    bool verbose = false;        // let the decoder libraries' own messages through
-    bool strict = false;         // a palette made from fewer frames than planned is a failure
-    bool skip_existing = false;  // leave videos whose palette is already there
-    bool recursive = false;      // folders stand for the videos anywhere below them
+    bool verbose = false;             // let the decoder libraries' own messages through
+    bool strict = false;              // a palette made from fewer frames than planned is a failure
+    bool skip_existing = false;       // leave videos whose palette is already there
+    bool recursive = false;           // folders stand for the videos anywhere below them
+    bool keep_tree = false;           // palettes under -o at their video's place below its argument
+    std::optional<InputShard> shard;  // only the K-th of every N videos
     // Videos and folders, as given (bytes that are not UTF-8 kept as in name_text.h): the
     // arguments first, then the names read from --files-from.
     QStringList inputs;

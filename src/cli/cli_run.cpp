@@ -8,6 +8,7 @@
 #include "batch/run_settings.h"
 #include "core/naming/output_name.h"
 #include "core/video/cpu_limit.h"
+#include "input_tree.h"
 #include "json_output.h"
 #include "name_text.h"
 #include "render_worker.h"
@@ -16,15 +17,21 @@ namespace tondoreel {
 
 namespace {
 
-// A scan's palette goes beside its video or into -o. Colour lines are data, maybe from another
-// machine: their palettes go only into -o, or the working folder, named by the video's file
-// name; read_color_lines() refused every name for which there is none.
-std::filesystem::path palette_path(const CliOptions& options, const std::filesystem::path& video,
+// A scan's palette goes beside its video or into -o (with --keep-tree, into the video's
+// folders below -o). Colour lines are data, maybe from another machine: their palettes go only
+// into -o, or the working folder, named by the video's file name (with --keep-tree, below it at
+// the name's folders, which never climb out); read_color_lines() refused every name for which
+// there is none.
+std::filesystem::path palette_path(const CliOptions& options, const InputVideo& video,
                                    ProfileType profile) {
-    if (!options.colors_source) {
-        return output_path_for(video, profile, options.output_dir);
+    std::optional<std::filesystem::path> folder = options.output_dir;
+    if (folder && options.keep_tree) {
+        *folder /= video.palette_folder;
     }
-    return output_path_inside(video, profile, options.output_dir.value_or(std::filesystem::path()))
+    if (!options.colors_source) {
+        return output_path_for(video.path, profile, folder);
+    }
+    return output_path_inside(video.path, profile, folder.value_or(std::filesystem::path()))
         .value();
 }
 
@@ -43,12 +50,13 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
     if (_options.colors_source) {
         _inputs = {};
         for (const ColorLine& line : _color_lines) {
-            _inputs.videos.push_back({path_from_bytes_text(line.video), line.video});
+            const std::filesystem::path video = path_from_bytes_text(line.video);
+            _inputs.videos.push_back({video, line.video, tree_of_named_video(video)});
         }
     }
     for (std::size_t i = 0; i < _inputs.videos.size(); ++i) {
         _profiles.push_back(_options.colors_source ? _color_lines[i].profile : _options.profile);
-        _outputs.push_back(palette_path(_options, _inputs.videos[i].path, _profiles[i]));
+        _outputs.push_back(palette_path(_options, _inputs.videos[i], _profiles[i]));
     }
     _palette_owners = _options.colors_only
                           ? std::vector<std::optional<std::size_t>>(_outputs.size())
@@ -85,7 +93,13 @@ void CliRun::_start_scan(std::vector<bool> queued) {
     for (std::size_t i = 0; i < _inputs.videos.size(); ++i) {
         // The worker passes over entries that are not pending: a skipped video is never opened.
         const FileStatus status = queued[i] ? FileStatus::PENDING : FileStatus::COMPLETE;
-        files.push_back({_inputs.videos[i].path, status, {}, 0.0});
+        // Under --keep-tree the worker writes where we say, creating the folders; otherwise
+        // it names the palette by the same rule as _outputs.
+        files.push_back({_inputs.videos[i].path,
+                         status,
+                         {},
+                         0.0,
+                         _options.keep_tree ? _outputs[i] : std::filesystem::path{}});
     }
     // A cancel also stops a save in progress: whoever interrupts a command wants it to end
     // now, and the stopped save leaves neither a file nor a temporary behind.
@@ -122,7 +136,7 @@ void CliRun::_start_render(std::vector<bool> queued) {
     }
     auto worker = std::make_unique<RenderWorker>(std::move(_color_lines), std::move(outputs),
                                                  _options.resolution, _options.transparent,
-                                                 std::move(clashes));
+                                                 std::move(clashes), _options.keep_tree);
     _connect(worker.get());
     _cancel = [w = worker.get()] { w->cancel(); };
     _worker = std::move(worker);

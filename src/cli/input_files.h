@@ -13,6 +13,8 @@ namespace tondoreel {
 struct InputVideo {
     std::filesystem::path path;
     QString text;
+    // With --keep-tree, the folder under -o that takes its palette (see input_tree.h).
+    std::filesystem::path palette_folder{};
 };
 
 // A command-line argument, or a folder below one, that yields nothing to process, and why.

@@ -14,6 +14,8 @@
 #include "core/render/live_temporaries.h"
 #include "core/video/decoder_log.h"
 #include "input_files.h"
+#include "input_shard.h"
+#include "input_tree.h"
 #include "interrupt_watcher.h"
 #include "library_output.h"
 #include "name_text.h"
@@ -158,14 +160,23 @@ int main(int argc, char** argv) {
 
     // A walk of a large tree takes a while, and an interrupt during it must end the command at
     // once, as it does during the run.
-    tondoreel::InputSet inputs = tondoreel::collect_inputs(
-        options.inputs, options.recursive, [&watcher] { return watcher.signalled(); });
+    const auto interrupted = [&watcher] { return watcher.signalled(); };
+    tondoreel::InputSet inputs =
+        options.keep_tree
+            ? tondoreel::collect_inputs_keeping_tree(options.inputs, options.recursive, interrupted)
+            : tondoreel::collect_inputs(options.inputs, options.recursive, interrupted);
     if (inputs.interrupted) {
         g_run_finished.store(true);  // the watcher must not say it again
         if (!options.quiet) {
             write_err("Cancelled\n");
         }
         return tondoreel::EXIT_INTERRUPTED;
+    }
+    if (options.shard) {
+        // Every shard reports the arguments that yield nothing: any of them may have held its
+        // videos.
+        tondoreel::keep_shard(inputs.videos, *options.shard);
+        tondoreel::keep_shard(colors, *options.shard);
     }
     tondoreel::CliRun run(options, std::move(inputs), write_out, write_err,
                           ::isatty(library_output.terminal_fd()) == 1, std::move(colors));

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "batch/palette_folder.h"
 #include "core/render/palette_renderer.h"
 #include "core/render/save_cancelled.h"
 #include "name_text.h"
@@ -10,13 +11,14 @@ namespace tondoreel {
 
 RenderWorker::RenderWorker(std::vector<ColorLine> lines, std::vector<std::filesystem::path> outputs,
                            int resolution, bool transparent_bg, std::vector<QString> clashes,
-                           QObject* parent)
+                           bool make_folders, QObject* parent)
     : QThread(parent),
       _lines(std::move(lines)),
       _outputs(std::move(outputs)),
       _clashes(std::move(clashes)),
       _resolution(resolution),
-      _transparent_bg(transparent_bg) {
+      _transparent_bg(transparent_bg),
+      _make_folders(make_folders) {
     qRegisterMetaType<WedgeColors>("tondoreel::WedgeColors");
 }
 
@@ -45,6 +47,9 @@ void RenderWorker::run() {
         }
         try {
             const PaletteImage image = renderer.render(_lines[i].colors, _transparent_bg);
+            if (_make_folders) {
+                make_folder_of(_outputs[i]);
+            }
             renderer.save(image, _outputs[i], should_cancel);
             emit file_completed(index, text_from_path(_outputs[i]));
         } catch (const SaveCancelled&) {

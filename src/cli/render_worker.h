@@ -15,7 +15,8 @@ namespace tondoreel {
 // same events as ProcessingWorker so that the command reports both alike: per entry
 // `file_started`, `file_colors`, then `file_completed` or `file_error`; a cancelled entry gets
 // no closing event; `all_completed` comes last, once. A cancel also stops the save in
-// progress, which leaves no file behind.
+// progress, which leaves no file behind. With `make_folders` each output's folder is created
+// first when missing.
 class RenderWorker : public QThread {
     Q_OBJECT
 
@@ -24,7 +25,7 @@ public:
     // palette's name); such an entry fails with that message. Empty: none.
     RenderWorker(std::vector<ColorLine> lines, std::vector<std::filesystem::path> outputs,
                  int resolution, bool transparent_bg, std::vector<QString> clashes = {},
-                 QObject* parent = nullptr);
+                 bool make_folders = false, QObject* parent = nullptr);
     ~RenderWorker() override;
 
     // Safe from any thread, at any moment; does not wait.
@@ -46,6 +47,7 @@ private:
     std::vector<QString> _clashes;
     int _resolution;
     bool _transparent_bg;
+    bool _make_folders;  // --keep-tree: the outputs' folders are created as needed
     std::atomic<bool> _cancelled{false};
 };
 

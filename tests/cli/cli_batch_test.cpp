@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
@@ -24,6 +25,8 @@ private slots:
     void skip_existing_leaves_made_palettes_alone();
     void recursive_descends_folders_in_a_stable_order();
     void recursive_survives_loops_and_unreadable_folders();
+    void keep_tree_keeps_videos_of_one_name_apart();
+    void shards_together_make_one_run();
     void files_from_reads_names_data();
     void files_from_reads_names();
     void from_colors_draws_what_a_scan_would_have_drawn();
@@ -133,6 +136,107 @@ void CliBatchTest::recursive_survives_loops_and_unreadable_folders() {
     } else {
         QCOMPARE(result.exit_code, 0);
         QCOMPARE(videos.size(), 3);
+    }
+}
+
+// Two videos of one name in different folders: with --keep-tree each palette goes to its own
+// folder under -o, created on the way; a resumed run and the colours drawn again find the same
+// places; a folder that cannot be made fails only its video.
+void CliBatchTest::keep_tree_keeps_videos_of_one_name_apart() {
+    TempDir dir;
+    TempDir out;
+    fs::create_directories(dir / "a" / "deep");
+    fs::create_directories(dir / "b");
+    fs::create_directories(dir / "c");
+    make_clip(dir / "a" / "deep" / "clip.avi");
+    write_flat_video(dir / "b" / "clip.avi", std::vector<RgbColor>(12, RgbColor{200, 40, 10}));
+    make_clip(dir / "c" / "clip.avi");
+    std::ofstream(out / "c") << "a file where the folder c would go";
+    // A folder shared by several logins: what --keep-tree makes in it stays open to them all.
+    fs::permissions(out.path(), fs::perms::all);
+    const mode_t umask_before = ::umask(022);
+
+    const QStringList options{"--json", "-r", "64", "-o", text(out.path()), "--keep-tree"};
+    const Result result = run(options + QStringList{"-R", text(dir.path())});
+    ::umask(umask_before);
+    QCOMPARE(result.exit_code, 1);
+    for (const char* made : {"a", "a/deep", "b"}) {
+        QCOMPARE(fs::status(out / made).permissions(), fs::perms::all);
+    }
+    const QList<QJsonObject> lines = json_lines(result.out);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0]["output"].toString(), text(out / "a/deep/clip_palette_vibrant.png"));
+    QCOMPARE(lines[1]["output"].toString(), text(out / "b/clip_palette_vibrant.png"));
+    QCOMPARE(lines[2]["video"].toString(), text(dir / "c/clip.avi"));
+    QVERIFY(lines[2].contains("error"));
+    QVERIFY2(result.err.contains(text(dir / "c/clip.avi").toUtf8() + ": "), result.err.constData());
+    const std::string a = file_bytes(out / "a/deep/clip_palette_vibrant.png");
+    const std::string b = file_bytes(out / "b/clip_palette_vibrant.png");
+    QVERIFY(is_png(out / "a/deep/clip_palette_vibrant.png"));
+    QVERIFY(a != b);
+    // Each is the palette a run into that folder alone makes.
+    TempDir alone;
+    QCOMPARE(run({"-r", "64", "-o", text(alone.path()), text(dir / "b/clip.avi")}).exit_code, 0);
+    QCOMPARE(file_bytes(alone / "clip_palette_vibrant.png"), b);
+
+    // Resumed, every palette is found where the first run put it.
+    const Result resumed = run(options + QStringList{"--skip-existing", "-R", text(dir.path())});
+    const QList<QJsonObject> again = json_lines(resumed.out);
+    QCOMPARE(again.size(), 3);
+    QCOMPARE(again[0]["skipped"].toBool(), true);
+    QCOMPARE(again[1]["skipped"].toBool(), true);
+
+    // Named directly, a video keeps the folders of its name (its root dropped).
+    const QString below = QString::fromStdString((dir / "b").relative_path().native());
+    const Result named = run(options + QStringList{text(dir / "b/clip.avi")});
+    QCOMPARE(named.exit_code, 0);
+    const QString nested = text(out.path()) + "/" + below + "/clip_palette_vibrant.png";
+    QCOMPARE(json_lines(named.out).value(0)["output"].toString(), nested);
+    QCOMPARE(file_bytes(fs::path(nested.toStdString())), b);
+
+    // The colours drawn again lay their palettes out by the same rule, from the lines' names.
+    TempDir drawn;
+    QByteArray colors;
+    for (const QJsonObject& line : lines.mid(0, 2)) {
+        colors += QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n";
+    }
+    const Result redrawn =
+        run({"--from-colors", "-", "-r", "64", "--keep-tree", "-o", text(drawn.path())}, colors);
+    QCOMPARE(redrawn.exit_code, 0);
+    const QString top = QString::fromStdString(dir.path().relative_path().native());
+    QCOMPARE(file_bytes(drawn / (top + "/a/deep/clip_palette_vibrant.png").toStdString()), a);
+    QCOMPARE(file_bytes(drawn / (top + "/b/clip_palette_vibrant.png").toStdString()), b);
+}
+
+// N processes with --shard K/N, K = 1 to N, process every video of the list once, each shard
+// in the list's order; a shard beyond the list is empty and still a success.
+void CliBatchTest::shards_together_make_one_run() {
+    TempDir dir;
+    QStringList clips;
+    for (int i = 0; i < 5; ++i) {
+        clips << text(make_clip(dir / ("clip " + std::to_string(i) + ".avi")));
+    }
+    const fs::path list = dir / "videos.list";
+    std::ofstream(list) << clips.mid(2).join('\n').toStdString() << '\n';
+    const QStringList options{"--colors-only", "--wedges",     "2",       clips[0],
+                              clips[1],        "--files-from", text(list)};
+    QStringList videos;
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+        const Result result = run(options + QStringList{"--shard", shard});
+        QCOMPARE(result.exit_code, 0);
+        for (const QJsonObject& line : json_lines(result.out)) {
+            videos << line["video"].toString();
+        }
+    }
+    QCOMPARE(videos, (QStringList{clips[0], clips[3], clips[1], clips[4], clips[2]}));
+
+    // The folder holds five videos: a sixth shard has none.
+    const Result beyond = run({"--json", "--shard", "6/6", "-r", "64", text(dir.path())});
+    QCOMPARE(beyond.exit_code, 0);
+    QCOMPARE(beyond.out, QByteArray());
+    QCOMPARE(beyond.err, QByteArray());
+    for (const auto& item : fs::directory_iterator(dir.path())) {
+        QVERIFY2(item.path().extension() != ".png", item.path().c_str());
     }
 }
 
