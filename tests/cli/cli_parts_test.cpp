@@ -335,311 +335,299 @@ void CliPartsTest::walk_ends_at_once_when_told_to_stop() {
     QVERIFY(inputs.problems.empty());
     if (stopped) {
         QCOMPARE(asked, answers_before_stop + 1);
+    }
+}
 
-        // Every video lands in exactly one of the N shards, in the list's order, whatever N is.
-        void CliPartsTest::shards_split_a_list_without_overlap() {
-            const CliParseOutcome outcome = parse_cli_options(command({"--shard", "2/3", "x"}));
-            QCOMPARE(outcome.kind, CliParseOutcome::RUN);
-            QVERIFY(outcome.options.shard);
-            QCOMPARE(outcome.options.shard->index, 2);
-            QCOMPARE(outcome.options.shard->count, 3);
-            QVERIFY(!parse_cli_options(command({"x"})).options.shard);
+// Every video lands in exactly one of the N shards, in the list's order, whatever N is.
+void CliPartsTest::shards_split_a_list_without_overlap() {
+    const CliParseOutcome outcome = parse_cli_options(command({"--shard", "2/3", "x"}));
+    QCOMPARE(outcome.kind, CliParseOutcome::RUN);
+    QVERIFY(outcome.options.shard);
+    QCOMPARE(outcome.options.shard->index, 2);
+    QCOMPARE(outcome.options.shard->count, 3);
+    QVERIFY(!parse_cli_options(command({"x"})).options.shard);
 
-            for (const int count : {1, 2, 3, 7, 10, 11}) {
-                std::vector<int> seen;
-                for (int index = 1; index <= count; ++index) {
-                    std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-                    keep_shard(items, {index, count});
-                    for (std::size_t i = 0; i < items.size(); ++i) {
-                        QCOMPARE(items[i] % count, index - 1);
-                        QVERIFY(i == 0 || items[i] > items[i - 1]);
-                    }
-                    seen.insert(seen.end(), items.begin(), items.end());
-                }
-                std::sort(seen.begin(), seen.end());
-                QCOMPARE(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    for (const int count : {1, 2, 3, 7, 10, 11}) {
+        std::vector<int> seen;
+        for (int index = 1; index <= count; ++index) {
+            std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+            keep_shard(items, {index, count});
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                QCOMPARE(items[i] % count, index - 1);
+                QVERIFY(i == 0 || items[i] > items[i - 1]);
             }
+            seen.insert(seen.end(), items.begin(), items.end());
         }
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+}
 
-        void CliPartsTest::kept_tree_places_each_video_below_its_argument_data() {
-            QTest::addColumn<QString>("video");
-            QTest::addColumn<QString>("folder");
-            QTest::newRow("bare name") << "clip.mp4"
-                                       << "";
-            QTest::newRow("relative") << "a/b/clip.mp4"
-                                      << "a/b";
-            QTest::newRow("as find prints it") << "./a/b/clip.mp4"
-                                               << "a/b";
-            QTest::newRow("doubled separators") << ".//a///clip.mp4"
-                                                << "a";
-            QTest::newRow("absolute") << "/srv/archive/a/clip.mp4"
-                                      << "srv/archive/a";
-            QTest::newRow("climbing out") << "../../a/clip.mp4"
-                                          << "a";
-            QTest::newRow("climbing back in") << "a/../b/clip.mp4"
-                                              << "b";
-            QTest::newRow("space and quote") << "it's a dir/clip.mp4"
-                                             << "it's a dir";
+void CliPartsTest::kept_tree_places_each_video_below_its_argument_data() {
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("bare name") << "clip.mp4"
+                               << "";
+    QTest::newRow("relative") << "a/b/clip.mp4"
+                              << "a/b";
+    QTest::newRow("as find prints it") << "./a/b/clip.mp4"
+                                       << "a/b";
+    QTest::newRow("doubled separators") << ".//a///clip.mp4"
+                                        << "a";
+    QTest::newRow("absolute") << "/srv/archive/a/clip.mp4"
+                              << "srv/archive/a";
+    QTest::newRow("climbing out") << "../../a/clip.mp4"
+                                  << "a";
+    QTest::newRow("climbing back in") << "a/../b/clip.mp4"
+                                      << "b";
+    QTest::newRow("space and quote") << "it's a dir/clip.mp4"
+                                     << "it's a dir";
+}
+
+// A video named directly keeps the folders of its name, never above -o.
+void CliPartsTest::kept_tree_places_each_video_below_its_argument() {
+    QFETCH(QString, video);
+    QFETCH(QString, folder);
+    QCOMPARE(QString::fromStdString(tree_of_named_video(video.toStdString()).native()), folder);
+}
+
+// Videos found by walking a folder argument keep their place below that folder, however the
+// folder was spelled; the arguments keep their order and their problems.
+void CliPartsTest::kept_tree_of_a_walk_follows_the_folder_argument() {
+    const fs::path& dir = _dir->path();
+    fs::create_directories(dir / "top" / "a" / "deep");
+    fs::create_directories(dir / "top" / "b");
+    fs::create_directory(dir / "empty");
+    touch(dir / "top" / "a" / "deep" / "clip.mp4");
+    touch(dir / "top" / "b" / "clip.mp4");
+    touch(dir / "top" / "clip.mp4");
+    touch(dir / "named.mp4");
+
+    for (const QString& top : {_dir_text + "/top", _dir_text + "/top/", _dir_text + "//top"}) {
+        const QStringList arguments{_dir_text + "/named.mp4", top, _dir_text + "/empty"};
+        const InputSet inputs = collect_inputs_keeping_tree(arguments, true);
+        const InputSet plain = collect_inputs(arguments, true);
+        QCOMPARE(inputs.videos.size(), plain.videos.size());
+        QStringList folders;
+        for (std::size_t i = 0; i < inputs.videos.size(); ++i) {
+            QCOMPARE(inputs.videos[i].path, plain.videos[i].path);
+            folders << QString::fromStdString(inputs.videos[i].palette_folder.native());
         }
+        const QString named = QString::fromStdString(dir.relative_path().native());
+        QCOMPARE(folders, (QStringList{named, "a/deep", "b", ""}));
+        QCOMPARE(inputs.problems.size(), std::size_t(1));
+        QCOMPARE(inputs.problems[0].text, _dir_text + "/empty");
+    }
+}
 
-        // A video named directly keeps the folders of its name, never above -o.
-        void CliPartsTest::kept_tree_places_each_video_below_its_argument() {
-            QFETCH(QString, video);
-            QFETCH(QString, folder);
-            QCOMPARE(QString::fromStdString(tree_of_named_video(video.toStdString()).native()),
-                     folder);
-        }
+void CliPartsTest::json_strings_escape_what_json_requires() {
+    const QString text = QString::fromUtf8("a \"q\" \\ / \n\t\r\b\f \x01\x1f é 🎬 $;'");
+    QCOMPARE(json_string(text),
+             QByteArray("\"a \\\"q\\\" \\\\ / \\n\\t\\r\\b\\f \\u0001\\u001f \xc3\xa9 "
+                        "\xf0\x9f\x8e\xac $;'\""));
+    // And a JSON reader gets the text back.
+    const QByteArray wrapped = "[" + json_string(text) + "]";
+    QCOMPARE(QJsonDocument::fromJson(wrapped).array().at(0).toString(), text);
+    // A byte of a name that is not UTF-8 travels as its surrogate escape, and comes back.
+    const QString stray = utf16(u"a\xdcff\xdc80");
+    QCOMPARE(json_string(stray), QByteArray("\"a\\udcff\\udc80\""));
+    QCOMPARE(QJsonDocument::fromJson("[" + json_string(stray) + "]").array().at(0).toString(),
+             stray);
+}
 
-        // Videos found by walking a folder argument keep their place below that folder, however the
-        // folder was spelled; the arguments keep their order and their problems.
-        void CliPartsTest::kept_tree_of_a_walk_follows_the_folder_argument() {
-            const fs::path& dir = _dir->path();
-            fs::create_directories(dir / "top" / "a" / "deep");
-            fs::create_directories(dir / "top" / "b");
-            fs::create_directory(dir / "empty");
-            touch(dir / "top" / "a" / "deep" / "clip.mp4");
-            touch(dir / "top" / "b" / "clip.mp4");
-            touch(dir / "top" / "clip.mp4");
-            touch(dir / "named.mp4");
-
-            for (const QString& top :
-                 {_dir_text + "/top", _dir_text + "/top/", _dir_text + "//top"}) {
-                const QStringList arguments{_dir_text + "/named.mp4", top, _dir_text + "/empty"};
-                const InputSet inputs = collect_inputs_keeping_tree(arguments, true);
-                const InputSet plain = collect_inputs(arguments, true);
-                QCOMPARE(inputs.videos.size(), plain.videos.size());
-                QStringList folders;
-                for (std::size_t i = 0; i < inputs.videos.size(); ++i) {
-                    QCOMPARE(inputs.videos[i].path, plain.videos[i].path);
-                    folders << QString::fromStdString(inputs.videos[i].palette_folder.native());
-                }
-                const QString named = QString::fromStdString(dir.relative_path().native());
-                QCOMPARE(folders, (QStringList{named, "a/deep", "b", ""}));
-                QCOMPARE(inputs.problems.size(), std::size_t(1));
-                QCOMPARE(inputs.problems[0].text, _dir_text + "/empty");
-            }
-        }
-
-        void CliPartsTest::json_strings_escape_what_json_requires() {
-            const QString text = QString::fromUtf8("a \"q\" \\ / \n\t\r\b\f \x01\x1f é 🎬 $;'");
-            QCOMPARE(json_string(text),
-                     QByteArray("\"a \\\"q\\\" \\\\ / \\n\\t\\r\\b\\f \\u0001\\u001f \xc3\xa9 "
-                                "\xf0\x9f\x8e\xac $;'\""));
-            // And a JSON reader gets the text back.
-            const QByteArray wrapped = "[" + json_string(text) + "]";
-            QCOMPARE(QJsonDocument::fromJson(wrapped).array().at(0).toString(), text);
-            // A byte of a name that is not UTF-8 travels as its surrogate escape, and comes back.
-            const QString stray = utf16(u"a\xdcff\xdc80");
-            QCOMPARE(json_string(stray), QByteArray("\"a\\udcff\\udc80\""));
-            QCOMPARE(
-                QJsonDocument::fromJson("[" + json_string(stray) + "]").array().at(0).toString(),
-                stray);
-        }
-
-        void CliPartsTest::json_lines_have_the_documented_shape() {
-            const WedgeColors colors = {{1, 2, 3}, {255, 0, 128}};
-            const QByteArray result =
-                json_result_line("v \"1\".mp4", ProfileType::DOMINANT, QString("out.png"), colors);
-            QCOMPARE(result,
-                     QByteArray("{\"video\": \"v \\\"1\\\".mp4\", \"profile\": \"Dominant\", "
+void CliPartsTest::json_lines_have_the_documented_shape() {
+    const WedgeColors colors = {{1, 2, 3}, {255, 0, 128}};
+    const QByteArray result =
+        json_result_line("v \"1\".mp4", ProfileType::DOMINANT, QString("out.png"), colors);
+    QCOMPARE(result, QByteArray("{\"video\": \"v \\\"1\\\".mp4\", \"profile\": \"Dominant\", "
                                 "\"output\": \"out.png\", \"colors\": [[1,2,3],[255,0,128]]}\n"));
-            const QByteArray no_output =
-                json_result_line("v.mp4", ProfileType::AVERAGE, std::nullopt, colors);
-            QVERIFY(QJsonDocument::fromJson(no_output).object().value("output").isNull());
-            const QByteArray seeded = json_result_line("v.mp4", ProfileType::DOMINANT, std::nullopt,
-                                                       colors, nullptr, std::uint64_t{4294967295});
-            QCOMPARE(seeded,
-                     QByteArray("{\"video\": \"v.mp4\", \"profile\": \"Dominant\", \"seed\": "
+    const QByteArray no_output =
+        json_result_line("v.mp4", ProfileType::AVERAGE, std::nullopt, colors);
+    QVERIFY(QJsonDocument::fromJson(no_output).object().value("output").isNull());
+    const QByteArray seeded = json_result_line("v.mp4", ProfileType::DOMINANT, std::nullopt, colors,
+                                               nullptr, std::uint64_t{4294967295});
+    QCOMPARE(seeded, QByteArray("{\"video\": \"v.mp4\", \"profile\": \"Dominant\", \"seed\": "
                                 "4294967295, \"output\": null, \"colors\": "
                                 "[[1,2,3],[255,0,128]]}\n"));
-            QCOMPARE(
-                json_error_line("v.mp4", "Could not open video file"),
-                QByteArray("{\"video\": \"v.mp4\", \"error\": \"Could not open video file\"}\n"));
-        }
+    QCOMPARE(json_error_line("v.mp4", "Could not open video file"),
+             QByteArray("{\"video\": \"v.mp4\", \"error\": \"Could not open video file\"}\n"));
+}
 
-        void CliPartsTest::names_keep_their_bytes_data() {
-            QTest::addColumn<QByteArray>("bytes");
-            QTest::addColumn<QString>("text");
-            QTest::newRow("ASCII") << QByteArray("clip.mp4") << "clip.mp4";
-            QTest::newRow("UTF-8, two to four bytes")
-                << QByteArray("\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x8e\xac")
-                << QString::fromUtf8("é 東 🎬");
-            QTest::newRow("stray bytes") << QByteArray("a\xff\xfe") << utf16(u"a\xdcff\xdcfe");
-            QTest::newRow("cut sequence") << QByteArray("\xe6\x9d") << utf16(u"\xdce6\xdc9d");
-            QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << utf16(u"\xdcc0\xdcaf");
-            QTest::newRow("encoded surrogate")
-                << QByteArray("\xed\xa0\x80") << utf16(u"\xdced\xdca0\xdc80");
-            QTest::newRow("beyond U+10FFFF")
-                << QByteArray("\xf4\x90\x80\x80") << utf16(u"\xdcf4\xdc90\xdc80\xdc80");
-        }
+void CliPartsTest::names_keep_their_bytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QByteArray("clip.mp4") << "clip.mp4";
+    QTest::newRow("UTF-8, two to four bytes")
+        << QByteArray("\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x8e\xac") << QString::fromUtf8("é 東 🎬");
+    QTest::newRow("stray bytes") << QByteArray("a\xff\xfe") << utf16(u"a\xdcff\xdcfe");
+    QTest::newRow("cut sequence") << QByteArray("\xe6\x9d") << utf16(u"\xdce6\xdc9d");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << utf16(u"\xdcc0\xdcaf");
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xed\xa0\x80") << utf16(u"\xdced\xdca0\xdc80");
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << utf16(u"\xdcf4\xdc90\xdc80\xdc80");
+}
 
-        void CliPartsTest::names_keep_their_bytes() {
-            QFETCH(QByteArray, bytes);
-            QFETCH(QString, text);
-            const std::string raw = bytes.toStdString();
-            QCOMPARE(text_from_bytes(raw), text);
-            QCOMPARE(QByteArray::fromStdString(bytes_from_text(text)), bytes);
-            QCOMPARE(path_from_bytes_text(text).native(), raw);
-        }
+void CliPartsTest::names_keep_their_bytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const std::string raw = bytes.toStdString();
+    QCOMPARE(text_from_bytes(raw), text);
+    QCOMPARE(QByteArray::fromStdString(bytes_from_text(text)), bytes);
+    QCOMPARE(path_from_bytes_text(text).native(), raw);
+}
 
-        void CliPartsTest::terminal_text_escapes_what_moves_the_cursor_data() {
-            QTest::addColumn<QString>("text");
-            QTest::addColumn<QString>("shown");
-            QTest::newRow("plain")
-                << QString::fromUtf8("a b/é 🎬.mp4") << QString::fromUtf8("a b/é 🎬.mp4");
-            QTest::newRow("line breaks and tabs") << "a\nb\rc\td"
-                                                  << "a\\nb\\rc\\td";
-            QTest::newRow("escape, bell, DEL") << "\x1b[2J\x07\x7f"
-                                               << "\\x1b[2J\\x07\\x7f";
-            QTest::newRow("C1 control") << utf16(u"a\x009b") << "a\\u009b";
-            QTest::newRow("text reordering") << utf16(u"\x202e\x2066") << "\\u202e\\u2066";
-            QTest::newRow("stray byte") << utf16(u"a\xdcff") << "a\\xff";
-        }
+void CliPartsTest::terminal_text_escapes_what_moves_the_cursor_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QString::fromUtf8("a b/é 🎬.mp4") << QString::fromUtf8("a b/é 🎬.mp4");
+    QTest::newRow("line breaks and tabs") << "a\nb\rc\td"
+                                          << "a\\nb\\rc\\td";
+    QTest::newRow("escape, bell, DEL") << "\x1b[2J\x07\x7f"
+                                       << "\\x1b[2J\\x07\\x7f";
+    QTest::newRow("C1 control") << utf16(u"a\x009b") << "a\\u009b";
+    QTest::newRow("text reordering") << utf16(u"\x202e\x2066") << "\\u202e\\u2066";
+    QTest::newRow("stray byte") << utf16(u"a\xdcff") << "a\\xff";
+}
 
-        void CliPartsTest::terminal_text_escapes_what_moves_the_cursor() {
-            QFETCH(QString, text);
-            QFETCH(QString, shown);
-            QCOMPARE(terminal_text(text), shown);
-        }
+void CliPartsTest::terminal_text_escapes_what_moves_the_cursor() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(terminal_text(text), shown);
+}
 
-        void CliPartsTest::name_lists_split_on_newline_or_nul_data() {
-            QTest::addColumn<QByteArray>("list");
-            QTest::addColumn<bool>("null");
-            QTest::addColumn<QStringList>("names");
-            QTest::newRow("lines") << QByteArray("a.mp4\n b .mp4 \n\nc\n") << false
-                                   << QStringList{"a.mp4", " b .mp4 ", "c"};
-            QTest::newRow("no final newline")
-                << QByteArray("a\nb") << false << QStringList{"a", "b"};
-            QTest::newRow("NUL-separated, with newlines in names")
-                << QByteArray("a\nb\0c\0\0", 7) << true << QStringList{"a\nb", "c"};
-            QTest::newRow("stray bytes kept")
-                << QByteArray("x\xff\n") << false << QStringList{utf16(u"x\xdcff")};
-        }
+void CliPartsTest::name_lists_split_on_newline_or_nul_data() {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("null");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("lines") << QByteArray("a.mp4\n b .mp4 \n\nc\n") << false
+                           << QStringList{"a.mp4", " b .mp4 ", "c"};
+    QTest::newRow("no final newline") << QByteArray("a\nb") << false << QStringList{"a", "b"};
+    QTest::newRow("NUL-separated, with newlines in names")
+        << QByteArray("a\nb\0c\0\0", 7) << true << QStringList{"a\nb", "c"};
+    QTest::newRow("stray bytes kept")
+        << QByteArray("x\xff\n") << false << QStringList{utf16(u"x\xdcff")};
+}
 
-        void CliPartsTest::name_lists_split_on_newline_or_nul() {
-            QFETCH(QByteArray, list);
-            QFETCH(bool, null);
-            QFETCH(QStringList, names);
-            QCOMPARE(split_name_list(list, null), names);
-            // Read from a file, as it comes: the same names.
-            const fs::path file = _dir->path() / "list";
-            std::ofstream(file, std::ios::binary) << list.toStdString();
-            const NameList read = read_name_list(path_to_text(file), null);
-            QCOMPARE(read.error, QString());
-            QCOMPARE(read.names, names);
-        }
+void CliPartsTest::name_lists_split_on_newline_or_nul() {
+    QFETCH(QByteArray, list);
+    QFETCH(bool, null);
+    QFETCH(QStringList, names);
+    QCOMPARE(split_name_list(list, null), names);
+    // Read from a file, as it comes: the same names.
+    const fs::path file = _dir->path() / "list";
+    std::ofstream(file, std::ios::binary) << list.toStdString();
+    const NameList read = read_name_list(path_to_text(file), null);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.names, names);
+}
 
-        void CliPartsTest::lists_refuse_a_name_or_line_beyond_their_bound_data() {
-            QTest::addColumn<QString>("kind");   // "names", "names -0" or "colours"
-            QTest::addColumn<int>("length");     // of the second name or line
-            QTest::addColumn<QString>("error");  // empty: read
-            const int name = static_cast<int>(MAX_LIST_NAME_BYTES);
-            const int line = static_cast<int>(MAX_COLOR_LINE_BYTES);
-            QTest::newRow("name at the bound") << "names" << name << "";
-            QTest::newRow("name one byte over")
-                << "names" << name + 1 << "line 2 is longer than 65536 bytes";
-            QTest::newRow("NUL-separated name one byte over")
-                << "names -0" << name + 1 << "name 2 is longer than 65536 bytes";
-            QTest::newRow("colour line at the bound") << "colours" << line << "";
-            QTest::newRow("colour line one byte over")
-                << "colours" << line + 1 << "line 2: longer than 1048576 bytes";
-        }
+void CliPartsTest::lists_refuse_a_name_or_line_beyond_their_bound_data() {
+    QTest::addColumn<QString>("kind");   // "names", "names -0" or "colours"
+    QTest::addColumn<int>("length");     // of the second name or line
+    QTest::addColumn<QString>("error");  // empty: read
+    const int name = static_cast<int>(MAX_LIST_NAME_BYTES);
+    const int line = static_cast<int>(MAX_COLOR_LINE_BYTES);
+    QTest::newRow("name at the bound") << "names" << name << "";
+    QTest::newRow("name one byte over")
+        << "names" << name + 1 << "line 2 is longer than 65536 bytes";
+    QTest::newRow("NUL-separated name one byte over")
+        << "names -0" << name + 1 << "name 2 is longer than 65536 bytes";
+    QTest::newRow("colour line at the bound") << "colours" << line << "";
+    QTest::newRow("colour line one byte over")
+        << "colours" << line + 1 << "line 2: longer than 1048576 bytes";
+}
 
-        void CliPartsTest::lists_refuse_a_name_or_line_beyond_their_bound() {
-            QFETCH(QString, kind);
-            QFETCH(int, length);
-            QFETCH(QString, error);
-            const fs::path file = _dir->path() / "list";
-            const char separator = kind == "names -0" ? '\0' : '\n';
-            QByteArray first = "first.mp4";
-            QByteArray second(length, 'x');
-            if (kind == "colours") {
-                // Two colour lines; the second padded with spaces to `length` bytes.
-                first = json_result_line("a.mp4", ProfileType::MODE, std::nullopt, {{1, 2, 3}})
-                            .trimmed();
-                second = json_result_line("b.mp4", ProfileType::MODE, std::nullopt, {{4, 5, 6}})
-                             .trimmed();
-                second.append(QByteArray(length - second.size(), ' '));
-            }
-            std::ofstream(file, std::ios::binary)
-                << (first + separator + second + separator + "last.mp4" + separator).toStdString();
-            if (kind == "colours") {
-                const ColorLines read = read_color_lines_from(path_to_text(file));
-                QCOMPARE(read.error,
-                         error.isEmpty() ? QStringLiteral("line 3: not a JSON object") : error);
-                QVERIFY(read.lines.empty());
-                return;
-            }
-            const NameList read = read_name_list(path_to_text(file), separator == '\0');
-            QCOMPARE(read.error, error);
-            QCOMPARE(read.names.size(), error.isEmpty() ? 3 : 0);
-            if (error.isEmpty()) {
-                QCOMPARE(read.names[1].size(), length);
-            }
-        }
+void CliPartsTest::lists_refuse_a_name_or_line_beyond_their_bound() {
+    QFETCH(QString, kind);
+    QFETCH(int, length);
+    QFETCH(QString, error);
+    const fs::path file = _dir->path() / "list";
+    const char separator = kind == "names -0" ? '\0' : '\n';
+    QByteArray first = "first.mp4";
+    QByteArray second(length, 'x');
+    if (kind == "colours") {
+        // Two colour lines; the second padded with spaces to `length` bytes.
+        first = json_result_line("a.mp4", ProfileType::MODE, std::nullopt, {{1, 2, 3}}).trimmed();
+        second = json_result_line("b.mp4", ProfileType::MODE, std::nullopt, {{4, 5, 6}}).trimmed();
+        second.append(QByteArray(length - second.size(), ' '));
+    }
+    std::ofstream(file, std::ios::binary)
+        << (first + separator + second + separator + "last.mp4" + separator).toStdString();
+    if (kind == "colours") {
+        const ColorLines read = read_color_lines_from(path_to_text(file));
+        QCOMPARE(read.error, error.isEmpty() ? QStringLiteral("line 3: not a JSON object") : error);
+        QVERIFY(read.lines.empty());
+        return;
+    }
+    const NameList read = read_name_list(path_to_text(file), separator == '\0');
+    QCOMPARE(read.error, error);
+    QCOMPARE(read.names.size(), error.isEmpty() ? 3 : 0);
+    if (error.isEmpty()) {
+        QCOMPARE(read.names[1].size(), length);
+    }
+}
 
-        void CliPartsTest::colour_lines_are_read_back() {
-            const QByteArray printed =
-                json_result_line(utf16(u"v\xdcff.mp4"), ProfileType::HIGHLIGHT, std::nullopt,
-                                 {{1, 2, 3}, {255, 0, 128}}) +
-                json_error_line("broken.mp4", "Could not open video file") + "\n" +
-                json_skipped_line("old.mp4", ProfileType::MODE, "old_palette_mode.png") +
-                json_result_line("seeded.mp4", ProfileType::DOMINANT, std::nullopt, {{9, 8, 7}},
-                                 nullptr, std::uint64_t{42});
-            const ColorLines read = read_color_lines(printed);
-            QCOMPARE(read.error, QString());
-            QCOMPARE(read.lines.size(), std::size_t(2));
-            QCOMPARE(read.lines[0].video, utf16(u"v\xdcff.mp4"));
-            QCOMPARE(read.lines[0].profile, ProfileType::HIGHLIGHT);
-            QCOMPARE(read.lines[0].colors, (WedgeColors{{1, 2, 3}, {255, 0, 128}}));
-            QCOMPARE(read.lines[1].video, QStringLiteral("seeded.mp4"));
-            QCOMPARE(read.lines[1].colors, (WedgeColors{{9, 8, 7}}));
-        }
+void CliPartsTest::colour_lines_are_read_back() {
+    const QByteArray printed =
+        json_result_line(utf16(u"v\xdcff.mp4"), ProfileType::HIGHLIGHT, std::nullopt,
+                         {{1, 2, 3}, {255, 0, 128}}) +
+        json_error_line("broken.mp4", "Could not open video file") + "\n" +
+        json_skipped_line("old.mp4", ProfileType::MODE, "old_palette_mode.png") +
+        json_result_line("seeded.mp4", ProfileType::DOMINANT, std::nullopt, {{9, 8, 7}}, nullptr,
+                         std::uint64_t{42});
+    const ColorLines read = read_color_lines(printed);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.lines.size(), std::size_t(2));
+    QCOMPARE(read.lines[0].video, utf16(u"v\xdcff.mp4"));
+    QCOMPARE(read.lines[0].profile, ProfileType::HIGHLIGHT);
+    QCOMPARE(read.lines[0].colors, (WedgeColors{{1, 2, 3}, {255, 0, 128}}));
+    QCOMPARE(read.lines[1].video, QStringLiteral("seeded.mp4"));
+    QCOMPARE(read.lines[1].colors, (WedgeColors{{9, 8, 7}}));
+}
 
-        void CliPartsTest::progress_bar_on_a_terminal() {
-            QByteArray written;
-            ProgressDisplay display([&](const QByteArray& b) { written += b; }, true, false);
-            display.start(2, 3, "clip.mp4");
-            QCOMPARE(written,
-                     QByteArray("\r\x1b[K[2/3] clip.mp4 [------------------------------]   0%"));
-            written.clear();
-            display.update(0.9);  // same whole percent: no redraw
-            QCOMPARE(written, QByteArray());
-            display.update(50.5);
-            QCOMPARE(written,
-                     QByteArray("\r\x1b[K[2/3] clip.mp4 [###############---------------]  50%"));
-            written.clear();
-            display.finish();
-            display.finish();  // only once
-            QCOMPARE(written, QByteArray("\r\x1b[K"));
-            written.clear();
-            display.update(60.0);  // nothing drawn after the end of the file
-            QCOMPARE(written, QByteArray());
+void CliPartsTest::progress_bar_on_a_terminal() {
+    QByteArray written;
+    ProgressDisplay display([&](const QByteArray& b) { written += b; }, true, false);
+    display.start(2, 3, "clip.mp4");
+    QCOMPARE(written, QByteArray("\r\x1b[K[2/3] clip.mp4 [------------------------------]   0%"));
+    written.clear();
+    display.update(0.9);  // same whole percent: no redraw
+    QCOMPARE(written, QByteArray());
+    display.update(50.5);
+    QCOMPARE(written, QByteArray("\r\x1b[K[2/3] clip.mp4 [###############---------------]  50%"));
+    written.clear();
+    display.finish();
+    display.finish();  // only once
+    QCOMPARE(written, QByteArray("\r\x1b[K"));
+    written.clear();
+    display.update(60.0);  // nothing drawn after the end of the file
+    QCOMPARE(written, QByteArray());
 
-            display.start(1, 1, QString(30, QChar('d')) + "/" + QString(29, QChar('n')));
-            QVERIFY(written.contains("] \xe2\x80\xa6" + QString(9, QChar('d')).toUtf8() + "/" +
-                                     QString(29, QChar('n')).toUtf8() + " ["));
-        }
+    display.start(1, 1, QString(30, QChar('d')) + "/" + QString(29, QChar('n')));
+    QVERIFY(written.contains("] \xe2\x80\xa6" + QString(9, QChar('d')).toUtf8() + "/" +
+                             QString(29, QChar('n')).toUtf8() + " ["));
+}
 
-        void CliPartsTest::plain_lines_elsewhere_and_silence_when_quiet() {
-            QByteArray plain;
-            ProgressDisplay display([&](const QByteArray& b) { plain += b; }, false, false);
-            display.start(1, 2, QString::fromUtf8("a 🎬.mp4"));
-            display.update(40.0);
-            display.finish();
-            QCOMPARE(plain, QByteArray("[1/2] a \xf0\x9f\x8e\xac.mp4\n"));
+void CliPartsTest::plain_lines_elsewhere_and_silence_when_quiet() {
+    QByteArray plain;
+    ProgressDisplay display([&](const QByteArray& b) { plain += b; }, false, false);
+    display.start(1, 2, QString::fromUtf8("a 🎬.mp4"));
+    display.update(40.0);
+    display.finish();
+    QCOMPARE(plain, QByteArray("[1/2] a \xf0\x9f\x8e\xac.mp4\n"));
 
-            for (bool terminal : {false, true}) {
-                QByteArray quiet;
-                ProgressDisplay silent([&](const QByteArray& b) { quiet += b; }, terminal, true);
-                silent.start(1, 1, "a.mp4");
-                silent.update(50.0);
-                silent.finish();
-                QCOMPARE(quiet, QByteArray());
-            }
-        }
+    for (bool terminal : {false, true}) {
+        QByteArray quiet;
+        ProgressDisplay silent([&](const QByteArray& b) { quiet += b; }, terminal, true);
+        silent.start(1, 1, "a.mp4");
+        silent.update(50.0);
+        silent.finish();
+        QCOMPARE(quiet, QByteArray());
+    }
+}
 
-    }  // namespace tondoreel::testing
+}  // namespace tondoreel::testing
 
-    QTEST_GUILESS_MAIN(tondoreel::testing::CliPartsTest)
+QTEST_GUILESS_MAIN(tondoreel::testing::CliPartsTest)
 #include "cli_parts_test.moc"
