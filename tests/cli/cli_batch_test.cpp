@@ -538,11 +538,12 @@ void CliBatchTest::videos_sharing_a_palette_name_keep_the_first() {
     QCOMPARE(lines[1]["error"].toString() + "\n", clash.mid(text(b).size() + 2));
     QCOMPARE(file_bytes(palette), palette_of_a);
 
-    // Drawing from printed colours names the palettes alike, and keeps the first alike.
+    // Drawing from printed colours names the palettes alike, and keeps the first alike. Colour
+    // lines only ever draw into a named folder (or the working one): the palettes' folder here.
     const Result colors = run({"--colors-only", text(a), text(b)});
     fs::remove(palette);
-    const Result drawn =
-        run(QStringList{"-q", "--from-colors", "-", "-r", "64"} + to_folder, colors.out);
+    const Result drawn = run(
+        {"-q", "--from-colors", "-", "-r", "64", "-o", text(palette.parent_path())}, colors.out);
     QCOMPARE(drawn.exit_code, 1);
     QCOMPARE(QString::fromUtf8(drawn.err), clash);
     QCOMPARE(file_bytes(palette), palette_of_a);

@@ -51,9 +51,11 @@ void IsolatedHomeTest::home_and_xdg_folders_are_this_tests_own() {
     const QString value = variable(name.constData());
     QVERIFY(!real_home().isEmpty());
     QVERIFY2(value != users_own, qPrintable(value));
-    // build/<preset>/test-homes/<this test>/<folder>
-    const QString own_folder = QDir::cleanPath(QStringLiteral(TEST_HOMES "/test_isolated_home"));
-    QCOMPARE(QFileInfo(value).absolutePath(), own_folder);
+    // build/<preset>/test-homes/<this test's name>-<hash of it>/<folder>
+    const QFileInfo own_folder(QFileInfo(value).absolutePath());
+    QCOMPARE(own_folder.absolutePath(), QDir::cleanPath(QStringLiteral(TEST_HOMES)));
+    QVERIFY2(own_folder.fileName().startsWith(QStringLiteral("test_isolated_home-")),
+             qPrintable(own_folder.fileName()));
     QVERIFY2(QFileInfo(value).isDir(), qPrintable(value));
 }
 
