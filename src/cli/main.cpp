@@ -44,9 +44,14 @@ std::atomic<bool> g_quiet{false};
 [[noreturn]] void end_interrupted() {
     tondoreel::remove_live_temporaries();
     if (!g_quiet.load() && !g_run_finished.load()) {
+        // On a terminal the progress bar is cleared first, as a run that ends itself does.
+        static constexpr char CLEAR_LINE[] = "\r\x1b[K";
         static constexpr char CANCELLED[] = "Cancelled\n";
-        [[maybe_unused]] const ssize_t ignored =
-            ::write(g_terminal_fd.load(), CANCELLED, sizeof CANCELLED - 1);
+        const int fd = g_terminal_fd.load();
+        if (::isatty(fd) == 1) {
+            [[maybe_unused]] const ssize_t cleared = ::write(fd, CLEAR_LINE, sizeof CLEAR_LINE - 1);
+        }
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, CANCELLED, sizeof CANCELLED - 1);
     }
     ::_exit(tondoreel::EXIT_INTERRUPTED);
 }
