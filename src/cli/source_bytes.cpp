@@ -76,24 +76,6 @@ bool take_records(int fd, char separator, qsizetype max_bytes,
     return true;
 }
 
-// All of `fd`; false with errno set when a read fails.
-bool read_all(int fd, QByteArray& bytes) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.append(buffer, n);
-    }
-}
-
 }  // namespace
 
 RecordsRead read_records(const QString& source, char separator, qsizetype max_bytes,
@@ -104,21 +86,6 @@ RecordsRead read_records(const QString& source, char separator, qsizetype max_by
                                   : ::open(bytes_from_text(source).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || !take_records(fd, separator, max_bytes, take, read.too_long)) {
         read.error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (fd >= 0 && !standard_input) {
-        ::close(fd);
-    }
-    return read;
-}
-
-SourceBytes read_source(const QString& source) {
-    SourceBytes read;
-    const bool standard_input = source == QStringLiteral("-");
-    const int fd = standard_input ? STDIN_FILENO
-                                  : ::open(bytes_from_text(source).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !read_all(fd, read.bytes)) {
-        read.error = QString::fromLocal8Bit(std::strerror(errno));
-        read.bytes.clear();
     }
     if (fd >= 0 && !standard_input) {
         ::close(fd);
