@@ -10,8 +10,8 @@
 #include "batch/path_text.h"
 #include "core/color/random_source.h"
 #include "core/naming/output_name.h"
-#include "core/render/atomic_file.h"
 #include "core/render/palette_renderer.h"
+#include "core/save/atomic_file.h"
 #include "core/video/video_open_error.h"
 #include "core/video/video_processor.h"
 

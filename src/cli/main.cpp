@@ -11,7 +11,7 @@
 #include "cli_options.h"
 #include "cli_run.h"
 #include "color_lines.h"
-#include "core/render/live_temporaries.h"
+#include "core/save/live_temporaries.h"
 #include "core/video/decoder_log.h"
 #include "input_files.h"
 #include "input_shard.h"

@@ -4,7 +4,7 @@
 
 #include "batch/palette_folder.h"
 #include "core/render/palette_renderer.h"
-#include "core/render/save_cancelled.h"
+#include "core/save/save_cancelled.h"
 #include "name_text.h"
 
 namespace tondoreel {

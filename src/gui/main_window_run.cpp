@@ -15,7 +15,7 @@
 #include "batch/extraction_warning.h"
 #include "batch/path_text.h"
 #include "batch/processing_worker.h"
-#include "core/render/live_temporaries.h"
+#include "core/save/live_temporaries.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui/reveal.h"

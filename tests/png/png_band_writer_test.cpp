@@ -1,4 +1,4 @@
-#include "core/render/png_band_writer.h"
+#include "core/png/png_band_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/render/palette_renderer.h"
-#include "core/render/png_writer.h"
+#include "libpng_writer.h"
 #include "png_file.h"
 #include "test_video.h"
 
@@ -302,13 +302,12 @@ TEST(BandedPngStopTest, SinkFailureComesOutWithItsCode) {
     }
 }
 
-TEST(BandedPngStopTest, AdaptiveOrAbsentFilterIsRefused) {
+// Without a filter libpng would pick one per row (adaptive filtering), which only it does.
+TEST(BandedPngStopTest, AbsentFilterIsRefused) {
     const TestImage img = stripes(10, 10, 3);
     MemorySink sink;
     PngOptions absent;
     EXPECT_THROW(write_png_in_bands(sink, img.view(), absent, 2), std::invalid_argument);
-    EXPECT_THROW(write_png_in_bands(sink, img.view(), with_filter(PngFilter::ADAPTIVE), 2),
-                 std::invalid_argument);
     EXPECT_TRUE(sink.bytes.empty());
 }
 

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "core/render/palette_renderer.h"
-#include "core/render/png_writer.h"
+#include "libpng_writer.h"
 #include "png_file.h"
 #include "test_video.h"
 
@@ -208,16 +208,27 @@ TEST_F(FailedSaveTest, ImageThatIsNotAPaletteIsRefused) {
 
 // Every encoder setting the benchmark compares must give a valid file of the same pixels,
 // including rows wider than deflate's window.
-class PngOptionsTest
-    : public ::testing::TestWithParam<std::tuple<std::optional<PngFilter>, PngStrategy>> {};
+// The row filtering libpng is told: no filter (its own default), one of the five for every row,
+// or adaptive filtering by name.
+struct LibpngFilter {
+    std::optional<PngFilter> filter;
+    bool adaptive = false;
+};
+
+void PrintTo(const LibpngFilter& f, std::ostream* out) {
+    *out << (f.adaptive ? "adaptive" : f.filter ? to_string(*f.filter) : "libpng's default");
+}
+
+class PngOptionsTest : public ::testing::TestWithParam<std::tuple<LibpngFilter, PngStrategy>> {};
 
 TEST_P(PngOptionsTest, EncodesTheSamePixels) {
     const auto [filter, strategy] = GetParam();
     TempDir dir;
     const PaletteImage disc = PaletteRenderer(120).render(wheel_colors(360), true);
     for (const PaletteImage& img : {disc, noise_image(50, 3)}) {
-        PngOptions options;
-        options.filter = filter;
+        LibpngOptions options;
+        options.filter = filter.filter;
+        options.adaptive_filter = filter.adaptive;
         options.strategy = strategy;
         const std::filesystem::path path = dir / "options.png";
         { std::ofstream touch(path); }
@@ -233,9 +244,11 @@ TEST_P(PngOptionsTest, EncodesTheSamePixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PngOptionsTest,
-    ::testing::Combine(::testing::Values(std::nullopt, PngFilter::NONE, PngFilter::SUB,
-                                         PngFilter::UP, PngFilter::AVERAGE, PngFilter::PAETH,
-                                         PngFilter::ADAPTIVE),
+    ::testing::Combine(::testing::Values(LibpngFilter{}, LibpngFilter{PngFilter::NONE},
+                                         LibpngFilter{PngFilter::SUB}, LibpngFilter{PngFilter::UP},
+                                         LibpngFilter{PngFilter::AVERAGE},
+                                         LibpngFilter{PngFilter::PAETH},
+                                         LibpngFilter{std::nullopt, true}),
                        ::testing::Values(PngStrategy::DEFAULT, PngStrategy::FILTERED,
                                          PngStrategy::RLE, PngStrategy::HUFFMAN_ONLY,
                                          PngStrategy::FIXED)));
