@@ -15,10 +15,8 @@ class DropZone : public QFrame {
     Q_OBJECT
 
 public:
-    // The lower-case extensions, with their dot, that a dragged file must carry.
-    static const QStringList SUPPORTED_EXTENSIONS;
-
-    // Whether a dragged URL is a local file whose last extension is a supported one.
+    // Whether a dragged URL is a local file whose last extension is a supported one
+    // (SUPPORTED_EXTENSIONS in core/naming/video_extensions.h).
     static bool qualifies(const QUrl& url);
 
     DropZone();
