@@ -18,7 +18,7 @@ namespace tondoreel {
 struct LibpngOptions : PngOptions {
     LibpngOptions() = default;
     // The same settings as the banded writer is given, for a side-by-side comparison.
-    LibpngOptions(const PngOptions& options) : PngOptions(options) {}  // NOLINT(*-explicit-*)
+    LibpngOptions(const PngOptions& options) : PngOptions(options) {}
 
     // Adaptive filtering: libpng tries the five filters on each row and keeps the one whose
     // bytes look smallest; `filter` is then not used. Where neither is set libpng does the
