@@ -18,6 +18,14 @@ QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QStringList supported_extensions() {
+    QStringList extensions;
+    for (const tondoreel::VideoFormat& format : tondoreel::VIDEO_FORMATS) {
+        extensions << latin1(format.extension);
+    }
+    return extensions;
+}
+
 // "MP4, AVI, ...": the formats' names, for the zone's smallest line.
 QString formats_text() {
     QStringList labels;
@@ -46,6 +54,8 @@ QLabel* centred_label(const QString& name, const QString& text, const char* styl
 }
 
 }  // namespace
+
+const QStringList DropZone::SUPPORTED_EXTENSIONS = supported_extensions();
 
 bool DropZone::qualifies(const QUrl& url) {
     if (!url.isLocalFile()) {

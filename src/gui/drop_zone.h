@@ -15,8 +15,10 @@ class DropZone : public QFrame {
     Q_OBJECT
 
 public:
-    // Whether a dragged URL is a local file whose last extension is a supported one
-    // (SUPPORTED_EXTENSIONS in core/naming/video_extensions.h).
+    // The lower-case extensions, with their dot, that a dragged file must carry.
+    static const QStringList SUPPORTED_EXTENSIONS;
+
+    // Whether a dragged URL is a local file whose last extension is a supported one.
     static bool qualifies(const QUrl& url);
 
     DropZone();

@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "batch/path_text.h"
-#include "core/naming/video_extensions.h"
 #include "gui/drop_zone.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
@@ -126,14 +125,9 @@ void FileIntakeTest::zone_is_a_sunken_framed_drop_target_with_three_labels() {
     QCOMPARE(zone->minimumHeight(), 140);
     QCOMPARE(zone->frameShape(), QFrame::StyledPanel);
     QCOMPARE(zone->frameShadow(), QFrame::Sunken);
-    // The extensions a dragged file must carry: the list the zone's test reads.
-    QSet<QString> supported;
-    for (const std::string_view extension : SUPPORTED_EXTENSIONS) {
-        supported << QString::fromLatin1(extension.data(),
-                                         static_cast<qsizetype>(extension.size()));
-    }
-    QCOMPARE(supported,
-             QSet<QString>({".mp4", ".avi", ".mkv", ".mov", ".wmv", ".flv", ".webm", ".m4v"}));
+    QCOMPARE(
+        QSet<QString>(DropZone::SUPPORTED_EXTENSIONS.begin(), DropZone::SUPPORTED_EXTENSIONS.end()),
+        QSet<QString>({".mp4", ".avi", ".mkv", ".mov", ".wmv", ".flv", ".webm", ".m4v"}));
 
     struct Expected {
         const char* name;
