@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "batch/name_text.h"
 #include "cli_options.h"
 #include "core/naming/output_name.h"
-#include "name_text.h"
 #include "source_bytes.h"
 
 namespace tondoreel {
@@ -82,7 +82,7 @@ std::optional<ColorLine> line_of(const QJsonObject& object, QString& error) {
         error = QStringLiteral("no known \"profile\"");
         return std::nullopt;
     }
-    if (!output_path_inside(path_from_bytes_text(video.toString()), *profile, {})) {
+    if (!output_path_inside(exact_path(video.toString()), *profile, {})) {
         error = QStringLiteral("the \"video\" name ends in no file name");
         return std::nullopt;
     }

@@ -100,7 +100,7 @@ QByteArray json_string(const QString& text) {
                 out += "\\t";
                 break;
             default:
-                // A lone surrogate is a byte of a name that is not UTF-8 (see name_text.h);
+                // A lone surrogate is a byte of a name that is not UTF-8 (batch/name_text.h);
                 // it has no UTF-8 form, so it travels as its \\udcXX escape.
                 if (unit < 0x20 || QChar::isSurrogate(unit)) {
                     escape_unit(out, unit);
