@@ -8,6 +8,7 @@
 #include "batch/name_text.h"
 #include "cli_options.h"
 #include "color_lines.h"
+#include "core/naming/output_name.h"
 #include "input_files.h"
 #include "input_shard.h"
 #include "input_tree.h"
@@ -70,6 +71,8 @@ private slots:
     void lists_refuse_a_name_or_line_beyond_their_bound_data();
     void lists_refuse_a_name_or_line_beyond_their_bound();
     void colour_lines_are_read_back();
+    void json_lines_carry_any_name_and_profile_back_data();
+    void json_lines_carry_any_name_and_profile_back();
 
     void progress_bar_on_a_terminal();
     void plain_lines_elsewhere_and_silence_when_quiet();
@@ -536,6 +539,68 @@ void CliPartsTest::colour_lines_are_read_back() {
     QCOMPARE(read.lines[0].colors, (WedgeColors{{1, 2, 3}, {255, 0, 128}}));
     QCOMPARE(read.lines[1].video, QStringLiteral("seeded.mp4"));
     QCOMPARE(read.lines[1].colors, (WedgeColors{{9, 8, 7}}));
+}
+
+// Whatever the name and profile, a line the writer prints is valid UTF-8 JSON with only the
+// format's keys, and the reader takes back the very same bytes, profile and colours.
+void CliPartsTest::json_lines_carry_any_name_and_profile_back_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("profile_index");
+    QByteArray longest = "/v/";
+    while (longest.size() < 250) {
+        longest += "\xe6\x9d\xb1";
+    }
+    const std::vector<std::string> profiles = get_all_profile_names();
+    const QList<QPair<const char*, QByteArray>> names = {
+        {"ASCII", "clip.mp4"},
+        {"UTF-8 and emoji", "/v/\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xac.mkv"},
+        {"bytes 0xff and 0xc0", "/v/a\xff\xc0.avi"},
+        {"newline and escape", "/v/two\nlines\x1b[2J.mov"},
+        {"quote, backslash, tab", "/v/\"q\" \\ \t.webm"},
+        {"NUL-free control bytes", "/v/\x01\x1f\x7f.mp4"},
+        {"longest", longest + ".mp4"},
+    };
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QTest::newRow(names[i].first)
+            << names[i].second << static_cast<int>(i % static_cast<qsizetype>(profiles.size()));
+    }
+}
+
+void CliPartsTest::json_lines_carry_any_name_and_profile_back() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, profile_index);
+    const ProfileType profile =
+        profile_type_from_name(get_all_profile_names()[static_cast<std::size_t>(profile_index)]);
+    const QString video = exact_text_from_bytes(name.toStdString());
+    const WedgeColors colors{{0, 0, 0}, {255, 255, 255}, {1, 128, 254}};
+    ExtractionReport report;
+    report.frames_planned = 9;
+    report.frames_read = 8;
+    report.empty_wedges = {2};
+    const QString output = exact_text(output_path_for(exact_path(video), profile, std::nullopt));
+    const QByteArray line = json_result_line(video, profile, output, colors, &report, 7);
+
+    QVERIFY(line.endsWith('\n') && line.count('\n') == 1);
+    QCOMPARE(QString::fromUtf8(line).toUtf8(), line);
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QStringList format_keys = {
+        json_key::VIDEO,          json_key::PROFILE,     json_key::SEED,         json_key::OUTPUT,
+        json_key::FRAMES_PLANNED, json_key::FRAMES_READ, json_key::EMPTY_WEDGES, json_key::COLORS};
+    QCOMPARE(object.keys().size(), format_keys.size());
+    for (const QString& key : object.keys()) {
+        QVERIFY2(format_keys.contains(key), qPrintable(key));
+    }
+    QCOMPARE(QByteArray::fromStdString(exact_bytes(object.value(json_key::OUTPUT).toString())),
+             QByteArray::fromStdString(path_to_bytes(exact_path(output))));
+
+    const ColorLines read = read_color_lines(line);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.lines.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(exact_bytes(read.lines[0].video)), name);
+    QCOMPARE(read.lines[0].profile, profile);
+    QCOMPARE(read.lines[0].colors, colors);
 }
 
 void CliPartsTest::progress_bar_on_a_terminal() {
