@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "batch/entry_progress.h"
+#include "batch/name_text.h"
 #include "batch/palette_clash.h"
 #include "batch/palette_folder.h"
-#include "batch/path_text.h"
 #include "core/color/random_source.h"
 #include "core/naming/output_name.h"
 #include "core/render/palette_renderer.h"
@@ -20,7 +20,7 @@ namespace tondoreel {
 namespace {
 
 QString message_of(const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
+    return display_text_from_bytes(e.what());
 }
 
 // A video whose every planned read failed would otherwise become an all-black palette
@@ -171,7 +171,7 @@ QString ProcessingWorker::_render_and_save(int index, const VideoFile& entry,
     emit file_progress(index, IMAGE_PAINTED_PERCENT);
     const std::filesystem::path output_path = _output_path(entry);
     renderer.save(image, output_path, [this] { return _save_cancelled(); });
-    return path_to_text(output_path);
+    return display_text(output_path);
 }
 
 // Where whoever queued the entry placed its palette, or else by the naming rule.
@@ -188,8 +188,8 @@ QString ProcessingWorker::_palette_clash(int index, const VideoFile& entry) cons
     if (i >= _palette_owners.size() || !_palette_owners[i]) {
         return {};
     }
-    return palette_clash_message(path_to_text(_output_path(entry)),
-                                 path_to_text(_files[*_palette_owners[i]].path));
+    return palette_clash_message(display_text(_output_path(entry)),
+                                 display_text(_files[*_palette_owners[i]].path));
 }
 
 }  // namespace tondoreel

@@ -4,8 +4,8 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "batch/name_text.h"
 #include "name_list.h"
-#include "name_text.h"
 
 namespace tondoreel {
 
@@ -231,7 +231,7 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
 
     if (parser.isSet(o.output_dir)) {
         const QString dir_text = parser.value(o.output_dir);
-        const std::filesystem::path dir = path_from_bytes_text(dir_text);
+        const std::filesystem::path dir = exact_path(dir_text);
         std::error_code ignored;
         if (dir_text.isEmpty() || !std::filesystem::exists(dir, ignored)) {
             return QStringLiteral("Output folder does not exist: '%1'").arg(dir_text);

@@ -29,7 +29,7 @@ struct CliOptions {
     bool recursive = false;           // folders stand for the videos anywhere below them
     bool keep_tree = false;           // palettes under -o at their video's place below its argument
     std::optional<InputShard> shard;  // only the K-th of every N videos
-    // Videos and folders, as given (bytes that are not UTF-8 kept as in name_text.h): the
+    // Videos and folders, as given (bytes that are not UTF-8 kept as in batch/name_text.h): the
     // arguments first, then the names read from --files-from.
     QStringList inputs;
     // --from-colors: draw palettes from these colour lines instead of scanning videos.

@@ -4,13 +4,13 @@
 #include <system_error>
 
 #include "batch/extraction_warning.h"
+#include "batch/name_text.h"
 #include "batch/palette_clash.h"
 #include "batch/run_settings.h"
 #include "core/naming/output_name.h"
 #include "core/video/cpu_limit.h"
 #include "input_tree.h"
 #include "json_output.h"
-#include "name_text.h"
 #include "render_worker.h"
 
 namespace tondoreel {
@@ -50,7 +50,7 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
     if (_options.colors_source) {
         _inputs = {};
         for (const ColorLine& line : _color_lines) {
-            const std::filesystem::path video = path_from_bytes_text(line.video);
+            const std::filesystem::path video = exact_path(line.video);
             _inputs.videos.push_back({video, line.video, tree_of_named_video(video)});
         }
     }
@@ -127,8 +127,7 @@ void CliRun::_start_render(std::vector<bool> queued) {
     std::vector<QString> clashes(outputs.size());
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (const auto owner = _palette_owners[i]) {
-            clashes[i] =
-                palette_clash_message(text_from_path(outputs[i]), _inputs.videos[*owner].text);
+            clashes[i] = palette_clash_message(exact_text(outputs[i]), _inputs.videos[*owner].text);
         }
         if (!queued[i]) {
             outputs[i].clear();
@@ -173,7 +172,7 @@ std::vector<bool> CliRun::_report_skipped() {
         queued[i] = false;
         ++_skipped;
         const QString& video = _inputs.videos[i].text;
-        const QString output = text_from_path(_outputs[i]);
+        const QString output = exact_text(_outputs[i]);
         if (_options.json) {
             _write_result(json_skipped_line(video, _profiles[i], output));
         } else if (!_options.quiet) {
@@ -215,7 +214,7 @@ void CliRun::_on_file_completed(int index, const QString&) {
     ++_done;
     const auto i = static_cast<std::size_t>(index);
     const QString& video = _inputs.videos[i].text;
-    const QString output = text_from_path(_outputs[i]);
+    const QString output = exact_text(_outputs[i]);
     const auto report = _reports.find(index);
     const ExtractionReport* known = report != _reports.end() ? &report->second : nullptr;
     if (known) {

@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "batch/name_text.h"
 #include "batch/palette_folder.h"
 #include "core/render/palette_renderer.h"
 #include "core/save/save_cancelled.h"
-#include "name_text.h"
 
 namespace tondoreel {
 
@@ -51,11 +51,11 @@ void RenderWorker::run() {
                 make_folder_of(_outputs[i]);
             }
             renderer.save(image, _outputs[i], should_cancel);
-            emit file_completed(index, text_from_path(_outputs[i]));
+            emit file_completed(index, exact_text(_outputs[i]));
         } catch (const SaveCancelled&) {
             break;
         } catch (const std::exception& e) {
-            emit file_error(index, QString::fromLocal8Bit(e.what()));
+            emit file_error(index, display_text_from_bytes(e.what()));
         }
     }
     emit all_completed();

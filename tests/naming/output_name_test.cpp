@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include "core/naming/path_bytes.h"
 
@@ -114,8 +116,9 @@ TEST_P(NativeOutputPathTest, RulesOfThisSystem) {
     const NativeCase& c = GetParam();
     const std::optional<std::filesystem::path> folder =
         c.folder ? std::optional<std::filesystem::path>(path_from_bytes(*c.folder)) : std::nullopt;
-    EXPECT_EQ(path_to_bytes(output_path_for(path_from_bytes(c.video), ProfileType::VIBRANT, folder)),
-              ON_WINDOWS ? c.on_windows : c.elsewhere);
+    EXPECT_EQ(
+        path_to_bytes(output_path_for(path_from_bytes(c.video), ProfileType::VIBRANT, folder)),
+        ON_WINDOWS ? c.on_windows : c.elsewhere);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +191,42 @@ TEST(OutputPathInsideTest, NameHoldingANulGetsNoPalette) {
         EXPECT_FALSE(output_path_inside(path_from_bytes(video), ProfileType::MODE, "out"));
     }
 }
+
+// The last component and the folder holding it are read the same way everywhere a name is
+// needed: the palette's name, its folder, the window's rows and the command's sorting.
+struct ComponentCase {
+    const char* label;
+    std::string path;
+    std::string name;
+    std::string folder;
+};
+
+void PrintTo(const ComponentCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class LastComponentTest : public ::testing::TestWithParam<ComponentCase> {};
+
+TEST_P(LastComponentTest, NameAndFolderIgnoreTrailingSeparators) {
+    const ComponentCase& c = GetParam();
+    const std::filesystem::path path = path_from_bytes(c.path);
+    EXPECT_EQ(path_to_bytes(last_component(path)), c.name);
+    EXPECT_EQ(path_to_bytes(folder_of_last_component(path)), c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LastComponentTest,
+    ::testing::Values(ComponentCase{"File", "/v/Movie.mp4", "Movie.mp4", "/v"},
+                      ComponentCase{"FolderWithSeparators", "/v/Trip.mov//", "Trip.mov", "/v"},
+                      ComponentCase{"BareName", "clip.avi", "clip.avi", ""},
+                      ComponentCase{"Root", "/", "", "/"},
+#ifndef _WIN32
+                      // Bytes that are not UTF-8, and a newline, are parts of a name like any other
+                      ComponentCase{"StrayByteAndNewline", "/v\xff/a\nb\xfe.mp4/", "a\nb\xfe.mp4",
+                                    "/v\xff"},
+#endif
+                      ComponentCase{"Empty", "", "", ""}),
+    [](const ::testing::TestParamInfo<ComponentCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace tondoreel

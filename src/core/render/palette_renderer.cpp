@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/naming/path_bytes.h"
 #include "core/png/png_band_writer.h"
 #include "core/render/sector_filler.h"
 #include "core/save/atomic_file.h"
@@ -59,7 +60,7 @@ void PaletteRenderer::save(const PaletteImage& img, const std::filesystem::path&
                            png_band_count(image, std::thread::hardware_concurrency()),
                            should_cancel);
     } catch (const std::system_error& e) {
-        throw std::system_error(e.code(), output_path.string());
+        throw std::system_error(e.code(), path_to_bytes(output_path));
     }
     file.commit();
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "core/naming/path_bytes.h"
 #include "core/save/file_platform.h"
 #include "core/save/live_temporaries.h"
 
@@ -69,7 +70,7 @@ fs::path destination_of(const fs::path& target) {
     // name of another file, maybe. The message shows the NUL as \0, since it would end the text.
     if (target.native().find(fs::path::value_type{}) != fs::path::string_type::npos) {
         std::string shown;
-        for (const char c : target.string()) {
+        for (const char c : path_to_bytes(target)) {
             shown += c == '\0' ? std::string("\\0") : std::string(1, c);
         }
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), shown);
@@ -140,7 +141,7 @@ std::error_code make_error_code(SaveRefusal refusal) {
 }
 
 void throw_error(std::error_code error, const fs::path& path) {
-    throw std::system_error(error, path.string());
+    throw std::system_error(error, path_to_bytes(path));
 }
 
 void throw_errno(int error_number, const fs::path& path) {
