@@ -27,8 +27,8 @@ QString roff_text(const QString& text) {
         if (c == U'\\') {
             out += QStringLiteral("\\e");
         } else if (c > 0x7e) {
-            out += QStringLiteral("\\[u%1]")
-                       .arg(QString::number(static_cast<uint>(c), 16).toUpper(), 4, QChar(u'0'));
+            out += QStringLiteral("\\[u%1]").arg(
+                QString::number(static_cast<uint>(c), 16).toUpper(), 4, QChar(u'0'));
         } else {
             out += QChar(static_cast<char16_t>(c));
         }
@@ -99,7 +99,8 @@ int main(int argc, char* argv[]) {
     }
     QFile source(QString::fromLocal8Bit(argv[1]));
     if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return fail(QStringLiteral("cannot read %1: %2").arg(source.fileName(), source.errorString()));
+        return fail(
+            QStringLiteral("cannot read %1: %2").arg(source.fileName(), source.errorString()));
     }
     QStringList lines = QString::fromUtf8(source.readAll()).split(u'\n');
     const qsizetype marker = lines.indexOf(MARKER);
@@ -111,7 +112,8 @@ int main(int argc, char* argv[]) {
     QFile target(QString::fromLocal8Bit(argv[2]));
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         target.write(lines.join(u'\n').toUtf8()) < 0 || !target.flush()) {
-        return fail(QStringLiteral("cannot write %1: %2").arg(target.fileName(), target.errorString()));
+        return fail(
+            QStringLiteral("cannot write %1: %2").arg(target.fileName(), target.errorString()));
     }
     return 0;
 }
