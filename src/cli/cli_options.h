@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -58,6 +60,10 @@ inline constexpr std::uint64_t MAX_SEED = 4294967295;
 // and version in the help text. Checks that the output folder exists and reads the name list
 // of --files-from ("-" is standard input), whose unreadable file is a usage error too.
 CliParseOutcome parse_cli_options(const QStringList& arguments);
+
+// Every option of the command line, in the order --help lists them, with the names, value
+// name and description --help shows. The manual page's OPTIONS are generated from it.
+QList<QCommandLineOption> cli_option_table();
 
 // The profile whose display name matches `name` in any letter case.
 std::optional<ProfileType> profile_from_any_case(const QString& name);

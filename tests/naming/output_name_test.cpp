@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "core/naming/path_bytes.h"
 
 namespace tondoreel {
@@ -40,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/videos/Trip.mov/", ProfileType::VIBRANT, "Trip_palette_vibrant.png"},
         NameCase{"CLIP.MP4", ProfileType::MODE, "CLIP_palette_mode.png"},
         NameCase{"Fête 🎬 $x; 'q'.webm", ProfileType::VIBRANT,
-                 "Fête 🎬 $x; 'q'_palette_vibrant.png"}));
+                 "Fête 🎬 $x; 'q'_palette_vibrant.png"}),
+    [](const auto& info) { return case_name(info.param.video); });
 
 TEST(OutputFileNameTest, EveryProfileGivesItsLowerCaseName) {
     const std::pair<ProfileType, const char*> expected[] = {
@@ -93,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "/out/Movie_palette_vibrant.png"},
         PathCase{"/videos/a/Movie.mkv", ProfileType::VIBRANT, "/out/",
                  "/out/Movie_palette_vibrant.png"},
-        PathCase{"Movie.mkv", ProfileType::HIGHLIGHT, "rel", "rel/Movie_palette_highlight.png"}));
+        PathCase{"Movie.mkv", ProfileType::HIGHLIGHT, "rel", "rel/Movie_palette_highlight.png"}),
+    [](const auto& info) {
+        return case_name(info.param.video) + "_into_" +
+               (info.param.folder ? case_name(*info.param.folder) : "its_own_folder");
+    });
 
 #ifdef _WIN32
 constexpr bool ON_WINDOWS = true;
@@ -136,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{"C:\\Videos\\Fête.mkv", "D:\\Out", "D:\\Out\\Fête_palette_vibrant.png",
                    "D:\\Out/C:\\Videos\\Fête_palette_vibrant.png"},
         NativeCase{"C:/Videos/Movie.mkv", "D:/Out/", "D:/Out/Movie_palette_vibrant.png",
-                   "D:/Out/Movie_palette_vibrant.png"}));
+                   "D:/Out/Movie_palette_vibrant.png"}),
+    [](const auto& info) {
+        return case_name(info.param.video) + "_into_" +
+               (info.param.folder ? case_name(*info.param.folder) : "its_own_folder");
+    });
 
 // Names read from data: the palette goes directly into the chosen folder whatever the name,
 // or nowhere when its last component names no file. Paths in bytes; nullptr: no palette.
@@ -183,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         InsideCase{"C:x.mp4", "out", nullptr, "out/C:x_palette_mode.png"},
         InsideCase{"C:\\", "out", nullptr, "out/C:\\_palette_mode.png"},
         InsideCase{"..\\..\\x.mp4", "out", "out/x_palette_mode.png",
-                   "out/..\\..\\x_palette_mode.png"}));
+                   "out/..\\..\\x_palette_mode.png"}),
+    [](const auto& info) {
+        return case_name(info.param.video) + "_in_" + case_name(info.param.folder);
+    });
 
 TEST(OutputPathInsideTest, NameHoldingANulGetsNoPalette) {
     using namespace std::string_literals;

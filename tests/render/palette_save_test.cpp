@@ -69,7 +69,12 @@ TEST_P(SavedPaletteTest, DecodesToExactlyTheRasterWithOnlyCriticalChunks) {
 INSTANTIATE_TEST_SUITE_P(Palettes, SavedPaletteTest,
                          ::testing::Values(RoundTrip{101, 360, false}, RoundTrip{101, 360, true},
                                            RoundTrip{600, 7, false}, RoundTrip{600, 360, true},
-                                           RoundTrip{2001, 360, true}, RoundTrip{6, 1, false}));
+                                           RoundTrip{2001, 360, true}, RoundTrip{6, 1, false}),
+                         [](const auto& info) {
+                             return "side_" + std::to_string(info.param.resolution) + "_wedges_" +
+                                    std::to_string(info.param.wedges) +
+                                    (info.param.transparent ? "_transparent" : "_black");
+                         });
 
 TEST(PaletteSaveTest, TransparentFileHasClearCornersAndOpaqueWedges) {
     TempDir dir;
@@ -251,7 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          LibpngFilter{std::nullopt, true}),
                        ::testing::Values(PngStrategy::DEFAULT, PngStrategy::FILTERED,
                                          PngStrategy::RLE, PngStrategy::HUFFMAN_ONLY,
-                                         PngStrategy::FIXED)));
+                                         PngStrategy::FIXED)),
+    [](const auto& info) {
+        const std::optional<PngFilter> filter = std::get<0>(info.param);
+        return "filter_" + std::string(filter ? to_string(*filter) : "unset") + "_strategy_" +
+               std::string(to_string(std::get<1>(info.param)));
+    });
 
 TEST(PngWriterTest, RowsWiderThanTheDeflateWindowRoundTrip) {
     TempDir dir;
