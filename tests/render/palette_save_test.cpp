@@ -258,8 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
                                          PngStrategy::RLE, PngStrategy::HUFFMAN_ONLY,
                                          PngStrategy::FIXED)),
     [](const auto& info) {
-        const std::optional<PngFilter> filter = std::get<0>(info.param);
-        return "filter_" + std::string(filter ? to_string(*filter) : "unset") + "_strategy_" +
+        const LibpngFilter& filter = std::get<0>(info.param);
+        const std::string filter_name = filter.adaptive ? "adaptive"
+                                        : filter.filter ? std::string(to_string(*filter.filter))
+                                                        : "unset";
+        return "filter_" + filter_name + "_strategy_" +
                std::string(to_string(std::get<1>(info.param)));
     });
 
