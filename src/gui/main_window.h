@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <filesystem>
 #include <optional>
@@ -107,12 +108,21 @@ private:
     void _on_file_error(int index, const QString& error);
     void _on_file_report(int index, const ExtractionReport& report);
     void _on_all_completed();
+    void _on_cancel_grace_over(const QPointer<ProcessingWorker>& cancelled, bool palette_waited);
+    bool _palette_under_way() const;
+    void _abandon_worker();
+    void _end_if_abandoned_runs_remain();
     void _set_running_controls(bool running);
     void _show_summary();
     void _show_completion_dialog(int completed);
     bool _has_entry(int index) const;
     void _redraw(int index);
     void _update_progress_bar();
+
+    // Workers of runs given up on after a cancel they did not answer, their thread stuck in a
+    // call that does not return. A running thread must not be destroyed, so each is kept (no
+    // longer a child of the window) and deletes itself should its thread ever end.
+    std::vector<QPointer<ProcessingWorker>> _abandoned_workers;
 };
 
 }  // namespace tondoreel

@@ -2,11 +2,13 @@
 // close while a run lasts.
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -25,8 +27,22 @@ namespace tondoreel {
 
 namespace {
 
-// How long a confirmed close waits for a cancelled run to end.
-constexpr std::chrono::milliseconds CLOSE_GRACE{1000};
+// How long a cancelled run may take to stop before the window gives up waiting for it, after
+// Cancel as after a confirmed close. A cancel is seen at the next frame read or wedge, so a
+// thread still going after this is stuck in a call that does not return (a decoder caught on a
+// broken file, a read from a hung network folder).
+constexpr std::chrono::milliseconds CANCEL_GRACE{1000};
+// A cancel lets the file whose colours are known be painted and written; at 8000 px on a busy
+// machine that alone takes seconds (3.5 s measured on two cores under a load of 8). Such a run is
+// given up on only when this much more has passed.
+constexpr std::chrono::milliseconds PALETTE_GRACE{30000};
+
+// Ends the process at once, leaving no temporary file behind: what the window does when it
+// must close while a thread of its own cannot be joined or stopped.
+[[noreturn]] void end_process_now() {
+    remove_live_temporaries();
+    std::_Exit(EXIT_SUCCESS);
+}
 
 int count_status(const std::vector<VideoFile>& entries, FileStatus status) {
     return static_cast<int>(
@@ -81,8 +97,75 @@ void MainWindow::_cancel_processing() {
     if (worker == nullptr) {
         return;
     }
+    const bool first_cancel = !worker->cancel_requested();
     worker->cancel();
     status_label->setText(QStringLiteral("Cancelling..."));
+    if (first_cancel) {
+        // A run that answers the cancel ends long before this; the check then finds another
+        // run, or none, and leaves everything as it is.
+        QTimer::singleShot(CANCEL_GRACE, this,
+                           [this, cancelled = QPointer<ProcessingWorker>(worker)] {
+                               _on_cancel_grace_over(cancelled, false);
+                           });
+    }
+}
+
+void MainWindow::_on_cancel_grace_over(const QPointer<ProcessingWorker>& cancelled,
+                                       bool palette_waited) {
+    if (cancelled.isNull() || cancelled != worker) {
+        return;  // that run has ended
+    }
+    // Whatever the run reported meanwhile is applied first; its end may be among it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (cancelled != worker) {
+        return;
+    }
+    if (!palette_waited && _palette_under_way()) {
+        QTimer::singleShot(PALETTE_GRACE, this,
+                           [this, cancelled] { _on_cancel_grace_over(cancelled, true); });
+        return;
+    }
+    _abandon_worker();
+}
+
+// Whether the entry being processed has its colours: past the worker's last look at the cancel,
+// its palette is painted and written whatever happens.
+bool MainWindow::_palette_under_way() const {
+    return std::any_of(video_files.begin(), video_files.end(), [](const VideoFile& entry) {
+        return entry.status == FileStatus::PROCESSING && entry.progress >= COLORS_KNOWN_PERCENT;
+    });
+}
+
+// The run's thread did not answer the cancel. The window stops waiting for it and ends the run
+// as a cancelled run ends, so the user can go on; the thread is left to its call.
+void MainWindow::_abandon_worker() {
+    ProcessingWorker* stuck = worker;
+    // Nothing it emits from now on reaches the window, whose queue may by then belong to
+    // another run. What it emitted before the cut is still this run's and is applied now,
+    // while `worker` still names it, so none of it can arrive later.
+    disconnect(stuck, nullptr, this, nullptr);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (worker != stuck) {
+        return;  // its end was among them after all
+    }
+    // The window's own end waits for its children's threads; this one might never end.
+    stuck->setParent(nullptr);
+    std::erase_if(_abandoned_workers,
+                  [](const QPointer<ProcessingWorker>& abandoned) { return abandoned.isNull(); });
+    _abandoned_workers.emplace_back(stuck);
+    _on_all_completed();
+}
+
+// A run given up on may still be inside the call that never returned: nothing can join or stop
+// its thread, and a process ending the ordinary way would take apart the libraries under it.
+void MainWindow::_end_if_abandoned_runs_remain() {
+    const bool stuck = std::any_of(_abandoned_workers.begin(), _abandoned_workers.end(),
+                                   [](const QPointer<ProcessingWorker>& abandoned) {
+                                       return !abandoned.isNull() && abandoned->isRunning();
+                                   });
+    if (stuck) {
+        end_process_now();
+    }
 }
 
 void MainWindow::_on_file_started(int index) {
@@ -219,6 +302,7 @@ void MainWindow::_update_progress_bar() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (worker == nullptr || !worker->isRunning()) {
+        _end_if_abandoned_runs_remain();
         event->accept();
         return;
     }
@@ -237,14 +321,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // returns (a decoder stuck on a broken file, a read from a hung network folder) would
         // keep the window waiting for good. The user asked to quit: after a grace the process
         // ends here, leaving no temporary file behind. The thread cannot be joined or stopped.
-        if (!worker->wait(QDeadlineTimer(CLOSE_GRACE))) {
-            remove_live_temporaries();
-            std::_Exit(EXIT_SUCCESS);
+        if (!worker->wait(QDeadlineTimer(CANCEL_GRACE))) {
+            end_process_now();
         }
     }
     // The window is going away: events the worker sent before it ended change nothing now,
     // and no completion dialog appears after the window has closed.
     worker = nullptr;
+    _end_if_abandoned_runs_remain();
     event->accept();
 }
 

@@ -1,5 +1,6 @@
 // Runs that meet awkward moments and awkward videos: a close confirmed just as an extraction
-// begins, a video of which no frame can be read, and videos whose headers promise frames that
+// begins, a Cancel or a close that a stuck decoder never answers, a video of which no frame can
+// be read, and videos whose headers promise frames that
 // are not there. Scripted frame sources put a cancel or a failed read exactly where a test
 // wants it; generated clips stand for the real files.
 #include <fcntl.h>
@@ -9,8 +10,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -39,6 +43,45 @@ namespace {
 
 // Long enough that a whole extraction would plan thousands of reads.
 constexpr double FEATURE_FILM_FRAMES = 24.0 * 60 * 90;
+
+// Longer than the window waits for a cancelled run that does not answer.
+constexpr int PAST_CANCEL_GRACE_MS = 3000;
+
+// A decoder caught inside a read that does not return until the test lets it go (at the latest
+// when this object goes, so that no test leaves a thread stuck behind it).
+class StuckDecoder {
+public:
+    StuckDecoder() : _state(std::make_shared<State>()) {
+        video->on_read = [state = _state](std::int64_t) {
+            state->stuck = true;
+            if (!state->freed) {
+                state->free.tryAcquire(1, 120000);  // never hangs a broken test for good
+            }
+        };
+    }
+    ~StuckDecoder() { let_go(); }
+    StuckDecoder(const StuckDecoder&) = delete;
+    StuckDecoder& operator=(const StuckDecoder&) = delete;
+
+    bool wait_until_stuck() {
+        return QTest::qWaitFor([this] { return _state->stuck.load(); }, 120000);
+    }
+    void let_go() {
+        if (!_state->freed.exchange(true)) {
+            _state->free.release();
+        }
+    }
+
+    std::shared_ptr<FakeVideo> video = std::make_shared<FakeVideo>();
+
+private:
+    struct State {
+        std::atomic<bool> stuck{false};
+        std::atomic<bool> freed{false};
+        QSemaphore free;
+    };
+    std::shared_ptr<State> _state;
+};
 
 // A window set to the smallest palettes, over a folder of its own.
 class HazardFixture {
@@ -104,6 +147,9 @@ private slots:
     void unread_frames_are_told_in_the_row_tooltip();
     void a_fifo_named_like_a_video_fails_its_entry();
     void close_confirmed_while_the_decoder_never_returns_ends_the_program();
+    void cancel_that_the_decoder_never_answers_frees_the_window();
+    void cancel_as_a_palette_is_written_outwaits_the_grace();
+    void close_after_a_cancel_the_decoder_never_answered_ends_the_program();
     void a_video_whose_palette_an_earlier_one_has_fails_its_row();
 };
 
@@ -124,6 +170,134 @@ void RunHazardsTest::close_confirmed_while_the_decoder_never_returns_ends_the_pr
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     QVERIFY(fs::is_empty(dir.path()));
+}
+
+// The decoder of the first entry never comes back, so the run cannot see its Cancel: the window
+// gives up on that run and is idle again, the entry cancelled as any cancelled one. The queue can
+// be edited and run again at once, and the forsaken run, when its decoder does come back at
+// last, changes nothing in the run that is going on by then.
+void RunHazardsTest::cancel_that_the_decoder_never_answers_frees_the_window() {
+    HazardFixture f;
+    StuckDecoder decoder;  // lets the decoder go before the window goes
+    auto video = std::make_shared<FakeVideo>();
+    QList<QPointer<ProcessingWorker>> workers;
+    QObject::connect(&f.window, &MainWindow::worker_created, &f.window,
+                     [&](ProcessingWorker* worker) {
+                         worker->set_frame_source_factory(
+                             fake_factory(workers.isEmpty() ? decoder.video : video));
+                         workers << worker;
+                     });
+    f.add({f.path("stuck.mp4"), f.path("next.mp4")});
+    f.window.generate_btn->click();
+    QVERIFY(decoder.wait_until_stuck());
+    QTRY_COMPARE(f.window.video_files[0].status, FileStatus::PROCESSING);
+
+    QTest::mouseClick(f.window.cancel_btn, Qt::LeftButton);
+    QCOMPARE(f.window.status_label->text(), QStringLiteral("Cancelling..."));
+    QVERIFY(wait_for_idle(f.window, 20000));
+
+    QCOMPARE(f.window.video_files[0].status, FileStatus::CANCELLED);
+    QCOMPARE(f.window.video_files[1].status, FileStatus::PENDING);
+    QCOMPARE(f.window.file_queue->item(0)->text(), QStringLiteral("\u23F9\uFE0F stuck.mp4"));
+    QCOMPARE(f.window.status_label->text(),
+             QStringLiteral("\u2705 Completed! 0 palette(s) generated."));
+    QVERIFY(f.window.generate_btn->isVisible());
+    QVERIFY(f.window.generate_btn->isEnabled());
+    QVERIFY(!f.window.cancel_btn->isVisible());
+    QVERIFY(!f.window.progress_bar->isVisible());
+    QVERIFY(f.window.drop_zone->isEnabled());
+    QVERIFY(f.window.clear_btn->isEnabled());
+    QVERIFY(f.driver.seen().isEmpty());
+    // Still inside its read, and still there: a running thread is never destroyed.
+    QCOMPARE(workers.size(), 1);
+    QVERIFY(!workers[0].isNull());
+    QVERIFY(workers[0]->isRunning());
+
+    // The user drops the file that hung and runs the other one, which is now entry 0: the very
+    // index the forsaken run was working on.
+    f.window.file_queue->item(0)->setSelected(true);
+    QVERIFY(f.window.remove_btn->isEnabled());
+    QTest::mouseClick(f.window.remove_btn, Qt::LeftButton);
+    QCOMPARE(f.window.video_files.size(), std::size_t{1});
+    {
+        WorkerGate gate(f.window, WorkerGate::At::FILE_PROGRESS, 0);
+        f.driver.expect(click_standard_button(QMessageBox::Ok));
+        f.window.generate_btn->click();
+        QVERIFY(gate.wait_until_held());
+        QCOMPARE(workers.size(), 2);
+        QVERIFY(f.window.worker == workers[1]);
+
+        // The first decoder comes back; its run sees the cancel and ends, unheard.
+        decoder.let_go();
+        QTRY_VERIFY_WITH_TIMEOUT(workers[0].isNull(), 20000);
+        QCoreApplication::processEvents();
+        QVERIFY(f.window.worker == workers[1]);
+        QTRY_COMPARE(f.window.video_files[0].status, FileStatus::PROCESSING);
+        QCOMPARE(f.window.status_label->text(), QStringLiteral("Processing: next.mp4"));
+        QVERIFY(f.window.cancel_btn->isVisible());
+        QVERIFY(f.driver.seen().isEmpty());
+    }
+    QVERIFY(wait_for_idle(f.window));
+    QCOMPARE(f.window.video_files[0].status, FileStatus::COMPLETE);
+    const QString palette = f.path("next_palette_vibrant.png");
+    QVERIFY(fs::is_regular_file(f.temp / "next_palette_vibrant.png"));
+    QVERIFY(!fs::exists(f.temp / "stuck_palette_vibrant.png"));
+    QCOMPARE(f.window.output_paths, QStringList{palette});
+    QCOMPARE(f.window.status_label->text(),
+             QStringLiteral("\u2705 Completed! 1 palette(s) generated."));
+    QCOMPARE(f.driver.seen().size(), 1);
+    QCOMPARE(f.driver.seen()[0].informative_text, QStringLiteral("Saved to:\n") + palette);
+}
+
+// A cancel lets a palette whose colours are known be written, and the file ends COMPLETE, even
+// when the writing outlasts the time the window gives a cancelled run to answer.
+void RunHazardsTest::cancel_as_a_palette_is_written_outwaits_the_grace() {
+    HazardFixture f;
+    f.script_videos(std::make_shared<FakeVideo>());
+    f.add({f.path("a.mp4"), f.path("b.mp4")});
+    {
+        WorkerGate gate(f.window, WorkerGate::At::FILE_PROGRESS, 0, 95.0);  // painted, unsaved
+        f.driver.expect(click_standard_button(QMessageBox::Ok));
+        f.window.generate_btn->click();
+        QVERIFY(gate.wait_until_held());
+        QTest::mouseClick(f.window.cancel_btn, Qt::LeftButton);
+        QTest::qWait(PAST_CANCEL_GRACE_MS);
+        QVERIFY(f.window.worker != nullptr);
+        QCOMPARE(f.window.video_files[0].status, FileStatus::PROCESSING);
+        QCOMPARE(f.window.status_label->text(), QStringLiteral("Cancelling..."));
+    }
+    QVERIFY(wait_for_idle(f.window));
+    QCOMPARE(f.window.video_files[0].status, FileStatus::COMPLETE);
+    QCOMPARE(f.window.video_files[1].status, FileStatus::PENDING);
+    QVERIFY(fs::is_regular_file(f.temp / "a_palette_vibrant.png"));
+    QCOMPARE(f.window.status_label->text(),
+             QStringLiteral("\u2705 Completed! 1 palette(s) generated."));
+    QCOMPARE(f.driver.seen().size(), 1);
+}
+
+// After a Cancel the decoder never answered, and a later run, the window still closes: the
+// process ends instead of waiting for the forsaken thread. In a child process, as above.
+void RunHazardsTest::close_after_a_cancel_the_decoder_never_answered_ends_the_program() {
+    TempDir dir;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(STUCK_CLOSE_CHILD),
+                {path_to_text(dir / "stuck.mp4"), QStringLiteral("cancel")});
+    QVERIFY(child.waitForStarted());
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        QFAIL("The close waited for the forsaken run");
+    }
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    // The second run's palettes, and nothing the forsaken run left behind.
+    std::set<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        QVERIFY(entry.is_regular_file());
+        files.insert(entry.path().filename());
+    }
+    QCOMPARE(files, (std::set<fs::path>{"stuck_palette_vibrant.png", "next_palette_vibrant.png"}));
 }
 
 // The worker has checked for a cancel and started the entry, but the extractor has not yet
