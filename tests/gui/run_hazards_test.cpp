@@ -282,7 +282,7 @@ void RunHazardsTest::close_after_a_cancel_the_decoder_never_answered_ends_the_pr
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QStringLiteral(STUCK_CLOSE_CHILD),
-                {path_to_text(dir / "stuck.mp4"), QStringLiteral("cancel")});
+                {display_text(dir / "stuck.mp4"), QStringLiteral("cancel")});
     QVERIFY(child.waitForStarted());
     if (!child.waitForFinished(120000)) {
         child.kill();
