@@ -88,7 +88,7 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
     EntryResult result;
     if (!entry.clash.isEmpty()) {
         result.message = entry.clash;
-        _fail(index, std::move(result));
+        _fail(index, result);
         return EntryOutcome::DONE;
     }
     try {
@@ -107,7 +107,7 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
         const QString output_path = _render_and_save(index, entry, result.colors, true);
         emit file_progress(index, FILE_WRITTEN_PERCENT);
         result.completed = true;
-        _complete(index, output_path, std::move(result));
+        _complete(index, output_path, result);
     } catch (const ExtractionStopped&) {
         return EntryOutcome::CANCELLED;
     } catch (const SaveCancelled&) {
@@ -115,13 +115,13 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
     } catch (const VideoOpenError& e) {
         result.message = message_of(e);
         result.reason = QString::fromStdString(e.reason());
-        _fail(index, std::move(result));
+        _fail(index, result);
     } catch (const std::exception& e) {
         result.message = message_of(e);
-        _fail(index, std::move(result));
+        _fail(index, result);
     } catch (...) {
         result.message = QStringLiteral("Unknown error");
-        _fail(index, std::move(result));
+        _fail(index, result);
     }
     return EntryOutcome::DONE;
 }
@@ -157,7 +157,7 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_draw_known(int index, const Ru
     result.colors = *entry.known_colors;
     if (!entry.clash.isEmpty()) {
         result.message = entry.clash;
-        _fail(index, std::move(result));
+        _fail(index, result);
         return EntryOutcome::DONE;
     }
     try {
@@ -166,12 +166,12 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_draw_known(int index, const Ru
         }
         const QString output_path = _render_and_save(index, entry, result.colors, false);
         result.completed = true;
-        _complete(index, output_path, std::move(result));
+        _complete(index, output_path, result);
     } catch (const SaveCancelled&) {
         return EntryOutcome::CANCELLED;
     } catch (const std::exception& e) {
         result.message = message_of(e);
-        _fail(index, std::move(result));
+        _fail(index, result);
     }
     return EntryOutcome::DONE;
 }
@@ -193,12 +193,12 @@ QString ProcessingWorker::_render_and_save(int index, const RunEntry& entry,
     return path_to_text(entry.output);
 }
 
-void ProcessingWorker::_complete(int index, const QString& output_path, EntryResult result) {
+void ProcessingWorker::_complete(int index, const QString& output_path, const EntryResult& result) {
     emit file_completed(index, output_path);
     emit entry_finished(index, result);
 }
 
-void ProcessingWorker::_fail(int index, EntryResult result) {
+void ProcessingWorker::_fail(int index, const EntryResult& result) {
     emit file_error(index, result.message);
     emit entry_finished(index, result);
 }

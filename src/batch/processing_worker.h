@@ -94,8 +94,8 @@ private:
     WedgeColors _extract(int index, const RunEntry& entry, EntryResult& result);
     QString _render_and_save(int index, const RunEntry& entry, const WedgeColors& colors,
                              bool report_progress);
-    void _complete(int index, const QString& output_path, EntryResult result);
-    void _fail(int index, EntryResult result);
+    void _complete(int index, const QString& output_path, const EntryResult& result);
+    void _fail(int index, const EntryResult& result);
 
     RunPlan _plan;
     // The run's one stop request.

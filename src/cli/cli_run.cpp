@@ -1,7 +1,6 @@
 #include "cli_run.h"
 
 #include <cstring>
-#include <system_error>
 
 #include "batch/extraction_warning.h"
 #include "batch/run_plan.h"
