@@ -130,7 +130,7 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         const std::lock_guard lock(_stop_mutex);
         own = _own_stop.get_token();
     }
-    const std::stop_callback forward(stop, [this] { cancel(); });
+    const std::stop_callback forward(std::move(stop), [this] { cancel(); });
     const std::unique_ptr<FrameSource> metadata_source = make_source(_frame_source_factory);
     const std::optional<VideoMetadata> metadata = get_video_metadata(video_path, *metadata_source);
     if (!metadata) {
