@@ -34,11 +34,11 @@
 #include <tuple>
 #include <vector>
 
-#include "core/render/atomic_file.h"
+#include "core/png/png_band_writer.h"
 #include "core/render/palette_renderer.h"
-#include "core/render/png_band_writer.h"
-#include "core/render/png_writer.h"
 #include "core/render/sector_filler.h"
+#include "core/save/atomic_file.h"
+#include "libpng_writer.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ const char* mode_name(bool transparent) {
 }
 
 // The same atomic write as PaletteRenderer::save, with libpng's single-thread writer.
-std::size_t save_with(const PaletteImage& img, const fs::path& path, const PngOptions& options) {
+std::size_t save_with(const PaletteImage& img, const fs::path& path, const LibpngOptions& options) {
     AtomicFile file(path);
     const std::size_t bytes =
         write_png(file, {img.pixels.data(), img.size, img.size, img.channels}, options);
@@ -174,7 +174,8 @@ double free_core_estimate(const PaletteImage& img, int bands, unsigned threads, 
 }
 
 // Encoding alone, into a scratch file.
-std::size_t encode_with(const PaletteImage& img, const fs::path& path, const PngOptions& options) {
+std::size_t encode_with(const PaletteImage& img, const fs::path& path,
+                        const LibpngOptions& options) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         std::perror("open");
@@ -281,11 +282,11 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
                  [](const PaletteImage& i, const fs::path& p) { return save_in_bands(i, p, 1); }},
                 {"libpng defaults",
                  [](const PaletteImage& i, const fs::path& p) {
-                     return save_with(i, p, PngOptions::libpng_defaults());
+                     return save_with(i, p, libpng_defaults());
                  }},
                 {"libpng level 9 adaptive",
                  [](const PaletteImage& i, const fs::path& p) {
-                     return save_with(i, p, PngOptions::libpng_level9_adaptive());
+                     return save_with(i, p, libpng_level9_adaptive());
                  }},
             };
             for (int r = 0; r < rounds; ++r) {  // in turn, so that all see the same noise
@@ -366,20 +367,22 @@ void save_table(const std::vector<RgbColor>& colors, int rounds, const fs::path&
 }
 
 struct GridEntry {
-    std::optional<PngFilter> filter;  // absent: libpng adaptive filtering
-    PngStrategy strategy;
+    std::optional<PngFilter> filter;      // absent: libpng adaptive filtering
+    std::optional<PngStrategy> strategy;  // absent: libpng's defaults, with no filter named
 };
 
 std::vector<GridEntry> full_grid() {
     std::vector<GridEntry> grid;
-    for (const PngFilter filter : {PngFilter::NONE, PngFilter::SUB, PngFilter::UP,
-                                   PngFilter::AVERAGE, PngFilter::PAETH, PngFilter::ADAPTIVE}) {
+    for (const std::optional<PngFilter> filter :
+         {std::optional(PngFilter::NONE), std::optional(PngFilter::SUB),
+          std::optional(PngFilter::UP), std::optional(PngFilter::AVERAGE),
+          std::optional(PngFilter::PAETH), std::optional<PngFilter>()}) {
         for (const PngStrategy strategy :
              {PngStrategy::DEFAULT, PngStrategy::FILTERED, PngStrategy::RLE}) {
             grid.push_back({filter, strategy});
         }
     }
-    grid.push_back({std::nullopt, PngStrategy::DEFAULT});
+    grid.push_back({std::nullopt, std::nullopt});
     return grid;
 }
 
@@ -389,7 +392,7 @@ std::vector<GridEntry> wide_grid() {
             {PngFilter::UP, PngStrategy::DEFAULT},
             {PngFilter::UP, PngStrategy::RLE},
             {PngFilter::SUB, PngStrategy::RLE},
-            {std::nullopt, PngStrategy::DEFAULT}};
+            {std::nullopt, std::nullopt}};
 }
 
 void grid_table(const std::vector<RgbColor>& colors, int size, bool transparent,
@@ -400,9 +403,10 @@ void grid_table(const std::vector<RgbColor>& colors, int size, bool transparent,
                 mode_name(transparent));
     std::printf("  %-9s %-9s | %9s %12s\n", "filter", "strategy", "ms", "bytes");
     for (const GridEntry& entry : grid) {
-        PngOptions options;
-        if (entry.filter) {
+        LibpngOptions options;
+        if (entry.strategy) {
             options.filter = entry.filter;
+            options.adaptive_filter = !entry.filter;
             options.strategy = entry.strategy;
         }
         std::size_t bytes = 0;
@@ -411,8 +415,10 @@ void grid_table(const std::vector<RgbColor>& colors, int size, bool transparent,
         const bool ours =
             entry.filter && options.filter == chosen.filter && options.strategy == chosen.strategy;
         std::printf("%c %-9s %-9s | %9.1f %12zu\n", ours ? '*' : ' ',
-                    entry.filter ? std::string(to_string(*entry.filter)).c_str() : "libpng",
-                    entry.filter ? std::string(to_string(entry.strategy)).c_str() : "adaptive",
+                    !entry.strategy ? "libpng"
+                    : entry.filter  ? std::string(to_string(*entry.filter)).c_str()
+                                    : "adaptive",
+                    entry.strategy ? std::string(to_string(*entry.strategy)).c_str() : "adaptive",
                     time * 1e3, bytes);
         std::fflush(stdout);
     }

@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "batch/processing_worker.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
@@ -467,7 +467,7 @@ int run(int argc, char** argv) {
         if (!options.only.empty() && options.only != settings.name) {
             continue;
         }
-        const RunResult result = measure_run(options, settings, path_to_text(clip));
+        const RunResult result = measure_run(options, settings, display_text(clip));
         const std::string label = std::string("run, ") + settings.name;
         print_stall_line(label.c_str(), result.stalls, options.interval_ms);
         print_worst(result);

@@ -29,12 +29,25 @@ function(tondoreel_gzip_n input output)
                        DEPENDS ${input} VERBATIM)
 endfunction()
 
+# The command's page takes its OPTIONS from the option table that --help prints, written by a
+# small program of this build (src/cli/man_page.cpp); the rest of it, and the window's page,
+# are written by hand. The program runs where it is built, which needs a native build; the
+# Windows cross-build (TONDOREEL_PORTABLE_CORE) makes neither front end nor their pages.
+set(man_pages_dir ${PROJECT_BINARY_DIR}/packaging/man)
+add_custom_command(OUTPUT ${man_pages_dir}/tondoreel.1
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${man_pages_dir}
+                   COMMAND tondoreel_man_page ${PROJECT_SOURCE_DIR}/data/man/tondoreel.1.in
+                           ${man_pages_dir}/tondoreel.1
+                   DEPENDS tondoreel_man_page ${PROJECT_SOURCE_DIR}/data/man/tondoreel.1.in
+                   VERBATIM)
+set(man_page_tondoreel ${man_pages_dir}/tondoreel.1)
+set(man_page_tondoreel-pro ${PROJECT_SOURCE_DIR}/data/man/tondoreel-pro.1)
+
 tondoreel_gzip_n(${PROJECT_BINARY_DIR}/packaging/changelog
                  ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 set(compressed_files ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 foreach(program tondoreel tondoreel-pro)
-    tondoreel_gzip_n(${PROJECT_SOURCE_DIR}/data/man/${program}.1
-                     ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz)
+    tondoreel_gzip_n(${man_page_${program}} ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz)
     list(APPEND compressed_files ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz)
     install(FILES ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

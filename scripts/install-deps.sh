@@ -23,7 +23,7 @@ run_packages=(
 
 # GoogleTest and Google Benchmark; ffmpeg for the generated test videos; clang for the fuzz
 # targets; Xvfb, ImageMagick and a plain font for the window's tests, screenshots and gallery;
-# the desktop and AppStream validators and lintian for the install and package tests;
+# the desktop and AppStream validators, man and lintian for the install and package tests;
 # MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel, jq, an ssh
 # server, rsync and Slurm (with munge) for the tests that run docs/batch.md's recipes.
 test_packages=(
@@ -31,7 +31,7 @@ test_packages=(
   ffmpeg
   clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core
-  desktop-file-utils appstream lintian
+  desktop-file-utils appstream lintian man-db
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   parallel
   jq openssh-server openssh-client rsync munge slurmctld slurmd slurm-client

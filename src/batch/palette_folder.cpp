@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/naming/path_bytes.h"
+
 namespace tondoreel {
 
 namespace fs = std::filesystem;
@@ -26,18 +28,18 @@ void make_folder_of(const fs::path& output) {
         const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
         struct stat above {};
         if (::stat(parent.c_str(), &above) != 0) {
-            throw std::system_error(errno, std::generic_category(), parent.string());
+            throw std::system_error(errno, std::generic_category(), path_to_bytes(parent));
         }
         const mode_t bits = above.st_mode & 0777;
         if (::mkdir(folder.c_str(), bits) != 0) {
             if (errno == EEXIST) {
                 continue;  // another process made it meanwhile and sets its bits
             }
-            throw std::system_error(errno, std::generic_category(), folder.string());
+            throw std::system_error(errno, std::generic_category(), path_to_bytes(folder));
         }
         // mkdir applied the umask; the bits must not depend on who came first.
         if (::chmod(folder.c_str(), bits) != 0) {
-            throw std::system_error(errno, std::generic_category(), folder.string());
+            throw std::system_error(errno, std::generic_category(), path_to_bytes(folder));
         }
     }
 }

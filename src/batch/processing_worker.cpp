@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "batch/entry_progress.h"
+#include "batch/name_text.h"
 #include "batch/palette_folder.h"
-#include "batch/path_text.h"
 #include "core/color/random_source.h"
-#include "core/render/atomic_file.h"
 #include "core/render/palette_renderer.h"
+#include "core/save/atomic_file.h"
 #include "core/video/video_open_error.h"
 #include "core/video/video_processor.h"
 
@@ -18,7 +18,7 @@ namespace tondoreel {
 namespace {
 
 QString message_of(const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
+    return display_text_from_bytes(e.what());
 }
 
 // A video whose every planned read failed would otherwise become an all-black palette
@@ -190,7 +190,7 @@ QString ProcessingWorker::_render_and_save(int index, const RunEntry& entry,
     const std::stop_token stop = _stop.get_token();
     const bool stoppable = _plan.settings.cancel_saves;
     renderer.save(image, entry.output, [&] { return stoppable && stop.stop_requested(); });
-    return path_to_text(entry.output);
+    return display_text(entry.output);
 }
 
 void ProcessingWorker::_complete(int index, const QString& output_path, const EntryResult& result) {

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
+#include "batch/name_text.h"
 #include "batch/palette_clash.h"
-#include "batch/path_text.h"
 #include "core/naming/output_name.h"
 
 namespace tondoreel {
@@ -29,7 +29,7 @@ std::filesystem::path palette_path(const RunInput& input, ProfileType profile,
 }  // namespace
 
 RunPlan plan_run(std::vector<RunInput> inputs, RunSettings settings, const PathText& path_text) {
-    const PathText& shown = path_text ? path_text : PathText(path_to_text);
+    const PathText& shown = path_text ? path_text : PathText(display_text);
     RunPlan plan{.settings = std::move(settings), .entries = {}};
     std::vector<std::filesystem::path> palettes;
     for (RunInput& input : inputs) {

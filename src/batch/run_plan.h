@@ -64,7 +64,7 @@ using PathText = std::function<QString(const std::filesystem::path&)>;
 // colours goes into the output folder or else the working folder, named after the video's last
 // component, which must have one. Every entry holds its palette's path, queued or not: a later
 // entry of the same palette fails rather than replace the file of an earlier one. `path_text`
-// shows the paths of a clash's message (default: path_to_text).
+// shows the paths of a clash's message (default: display_text).
 RunPlan plan_run(std::vector<RunInput> inputs, RunSettings settings,
                  const PathText& path_text = {});
 

@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "batch/name_text.h"
 #include "name_list.h"
-#include "name_text.h"
 
 namespace tondoreel {
 
@@ -108,7 +108,17 @@ struct Options {
         "N"};
     // Ours rather than Qt's, which would also offer --help-all for the toolkit's own options.
     QCommandLineOption help{{"h", "help"}, "Displays this help."};
+    // Ours too, with Qt's text, so that the table below holds every option --help lists.
+    QCommandLineOption version{{"v", "version"}, "Displays version information."};
 };
+
+// Every option in the order --help lists them; the manual page is generated from this list.
+QList<QCommandLineOption> listed(const Options& o) {
+    return {o.profile,       o.resolution, o.output_dir,  o.keep_tree, o.transparent, o.cpu,
+            o.wedges,        o.json,       o.colors_only, o.quiet,     o.verbose,     o.strict,
+            o.skip_existing, o.recursive,  o.files_from,  o.null,      o.shard,       o.from_colors,
+            o.seed,          o.help,       o.version};
+}
 
 void describe(QCommandLineParser& parser, const Options& o) {
     parser.setApplicationDescription(
@@ -116,10 +126,7 @@ void describe(QCommandLineParser& parser, const Options& o) {
         "A folder stands for the supported videos directly inside it, by name.\n"
         "Exit status: 0 all done, 1 some file failed or results could not be written,\n"
         "2 bad usage, 130 interrupted.");
-    parser.addOptions({o.profile, o.resolution, o.output_dir, o.keep_tree, o.transparent, o.cpu,
-                       o.wedges, o.json, o.colors_only, o.quiet, o.verbose, o.strict,
-                       o.skip_existing, o.recursive, o.files_from, o.null, o.shard, o.from_colors,
-                       o.seed});
+    parser.addOptions(listed(o));
     parser.addPositionalArgument("VIDEO_OR_FOLDER",
                                  "Video files, and folders whose videos are processed.",
                                  "VIDEO_OR_FOLDER...");
@@ -235,7 +242,7 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
 
     if (parser.isSet(o.output_dir)) {
         const QString dir_text = parser.value(o.output_dir);
-        const std::filesystem::path dir = path_from_bytes_text(dir_text);
+        const std::filesystem::path dir = exact_path(dir_text);
         std::error_code ignored;
         if (dir_text.isEmpty() || !std::filesystem::exists(dir, ignored)) {
             return QStringLiteral("Output folder does not exist: '%1'").arg(dir_text);
@@ -303,8 +310,6 @@ CliParseOutcome parse_cli_options(const QStringList& arguments) {
     QCommandLineParser parser;
     const Options o;
     describe(parser, o);
-    parser.addOption(o.help);
-    const QCommandLineOption version_option = parser.addVersionOption();
 
     CliParseOutcome outcome;
     outcome.help = parser.helpText();
@@ -317,13 +322,17 @@ CliParseOutcome parse_cli_options(const QStringList& arguments) {
         outcome.kind = CliParseOutcome::HELP;
         return outcome;
     }
-    if (parser.isSet(version_option)) {
+    if (parser.isSet(o.version)) {
         outcome.kind = CliParseOutcome::VERSION;
         return outcome;
     }
     outcome.error = read_values(parser, o, outcome.options);
     outcome.kind = outcome.error.isEmpty() ? CliParseOutcome::RUN : CliParseOutcome::USAGE_ERROR;
     return outcome;
+}
+
+QList<QCommandLineOption> cli_option_table() {
+    return listed(Options{});
 }
 
 std::optional<ProfileType> profile_from_any_case(const QString& name) {

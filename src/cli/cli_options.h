@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,7 +39,7 @@ struct CliOptions {
     bool recursive = false;           // folders stand for the videos anywhere below them
     bool keep_tree = false;           // palettes under -o at their video's place below its argument
     std::optional<InputShard> shard;  // only the K-th of every N videos
-    // Videos and folders, as given (bytes that are not UTF-8 kept as in name_text.h): the
+    // Videos and folders, as given (bytes that are not UTF-8 kept as in batch/name_text.h): the
     // arguments first, then the names read from --files-from.
     QStringList inputs;
     // --from-colors: draw palettes from these colour lines instead of scanning videos.
@@ -63,6 +65,10 @@ inline constexpr std::uint64_t MAX_SEED = 4294967295;
 // and version in the help text. Checks that the output folder exists and reads the name list
 // of --files-from ("-" is standard input), whose unreadable file is a usage error too.
 CliParseOutcome parse_cli_options(const QStringList& arguments);
+
+// Every option of the command line, in the order --help lists them, with the names, value
+// name and description --help shows. The manual page's OPTIONS are generated from it.
+QList<QCommandLineOption> cli_option_table();
 
 // The profile whose display name matches `name` in any letter case.
 std::optional<ProfileType> profile_from_any_case(const QString& name);

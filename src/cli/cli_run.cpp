@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "batch/extraction_warning.h"
+#include "batch/name_text.h"
 #include "batch/run_plan.h"
 #include "input_tree.h"
 #include "json_output.h"
-#include "name_text.h"
 
 namespace tondoreel {
 
@@ -31,7 +31,7 @@ RunPlan plan_of(const CliOptions& options, const InputSet& inputs, std::vector<C
     }
     // A clash of colour lines names the videos by the lines' own bytes.
     return plan_run(std::move(run_inputs), options.run,
-                    options.colors_source ? PathText(text_from_path) : PathText());
+                    options.colors_source ? PathText(exact_text) : PathText());
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
     if (_options.colors_source) {
         _inputs = {};
         for (const ColorLine& line : colors) {
-            const std::filesystem::path video = path_from_bytes_text(line.video);
+            const std::filesystem::path video = exact_path(line.video);
             _inputs.videos.push_back({video, line.video, tree_of_named_video(video)});
         }
     }
@@ -82,7 +82,7 @@ void CliRun::_report_skipped() {
     for (const std::size_t i : _skipped) {
         const RunEntry& entry = _worker->plan().entries[i];
         const QString& video = _inputs.videos[i].text;
-        const QString output = text_from_path(entry.output);
+        const QString output = exact_text(entry.output);
         if (_options.json) {
             _write_result(json_skipped_line(video, entry.profile, output));
         } else if (!_options.quiet) {
@@ -132,7 +132,7 @@ void CliRun::_report_made(std::size_t index, const EntryResult& result) {
     ++_done;
     const RunEntry& entry = _worker->plan().entries[index];
     const QString& video = _inputs.videos[index].text;
-    const QString output = text_from_path(entry.output);
+    const QString output = exact_text(entry.output);
     if (result.report) {
         _warn_if_incomplete(video, *result.report);
     }

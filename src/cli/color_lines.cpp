@@ -1,92 +1,40 @@
 #include "color_lines.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "cli_options.h"
+#include "batch/name_text.h"
 #include "core/naming/output_name.h"
-#include "name_text.h"
+#include "json_line_format.h"
 #include "source_bytes.h"
 
 namespace tondoreel {
 
 namespace {
 
-std::optional<ProfileType> profile_named(const QString& name) {
-    for (const std::string& candidate : get_all_profile_names()) {
-        if (name == QString::fromStdString(candidate)) {
-            return profile_type_from_name(candidate);
-        }
-    }
-    return std::nullopt;
-}
-
-// The colours of `value`, or an empty list with `error` set.
-WedgeColors colors_of(const QJsonValue& value, QString& error) {
-    if (!value.isArray()) {
-        error = QStringLiteral("\"colors\" is not a list");
-        return {};
-    }
-    const QJsonArray list = value.toArray();
-    if (!WEDGE_LIMIT.admits(static_cast<int>(list.size()))) {
-        error = QStringLiteral("%1 colours; a palette has %2 to %3")
-                    .arg(list.size())
-                    .arg(WEDGE_LIMIT.low)
-                    .arg(WEDGE_LIMIT.high);
-        return {};
-    }
-    WedgeColors colors;
-    colors.reserve(static_cast<std::size_t>(list.size()));
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QJsonArray rgb = list[i].toArray();
-        if (!list[i].isArray() || rgb.size() != 3) {
-            error = QStringLiteral("colour %1 is not a list of three values").arg(i + 1);
-            return {};
-        }
-        int channel[3] = {};
-        for (int c = 0; c < 3; ++c) {
-            const double number = rgb[c].toDouble(-1.0);
-            if (!rgb[c].isDouble() || number < 0.0 || number > 255.0 ||
-                number != static_cast<double>(static_cast<int>(number))) {
-                error = QStringLiteral(
-                            "colour %1 has a value that is not a whole number from 0 "
-                            "to 255")
-                            .arg(i + 1);
-                return {};
-            }
-            channel[c] = static_cast<int>(number);
-        }
-        colors.push_back({static_cast<std::uint8_t>(channel[0]),
-                          static_cast<std::uint8_t>(channel[1]),
-                          static_cast<std::uint8_t>(channel[2])});
-    }
-    return colors;
-}
-
 // The colour line in `object`; `error` says why there is none.
 std::optional<ColorLine> line_of(const QJsonObject& object, QString& error) {
-    const QJsonValue video = object.value("video");
+    const QJsonValue video = object.value(json_key::VIDEO);
     if (!video.isString() || video.toString().isEmpty()) {
-        error = QStringLiteral("no \"video\" name");
+        error = QStringLiteral("no \"%1\" name").arg(json_key::VIDEO);
         return std::nullopt;
     }
     // No file name holds a NUL; the system would read such a name only up to it, which may be
     // the name of another file altogether.
     if (video.toString().contains(QChar(u'\0'))) {
-        error = QStringLiteral("the \"video\" name holds a NUL character");
+        error = QStringLiteral("the \"%1\" name holds a NUL character").arg(json_key::VIDEO);
         return std::nullopt;
     }
-    const auto profile = profile_named(object.value("profile").toString());
+    const auto profile = profile_of_json(object.value(json_key::PROFILE));
     if (!profile) {
-        error = QStringLiteral("no known \"profile\"");
+        error = QStringLiteral("no known \"%1\"").arg(json_key::PROFILE);
         return std::nullopt;
     }
-    if (!output_path_inside(path_from_bytes_text(video.toString()), *profile, {})) {
-        error = QStringLiteral("the \"video\" name ends in no file name");
+    if (!output_path_inside(exact_path(video.toString()), *profile, {})) {
+        error = QStringLiteral("the \"%1\" name ends in no file name").arg(json_key::VIDEO);
         return std::nullopt;
     }
-    WedgeColors colors = colors_of(object.value("colors"), error);
+    WedgeColors colors = colors_of_json(object.value(json_key::COLORS), error);
     if (colors.empty()) {
         return std::nullopt;
     }
@@ -104,7 +52,8 @@ bool take_line(const QByteArray& text, qint64 number, ColorLines& result) {
     QString error;
     if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
         error = QStringLiteral("not a JSON object");
-    } else if (document.object().contains("error") || document.object().value("skipped").toBool()) {
+    } else if (document.object().contains(json_key::ERROR) ||
+               document.object().value(json_key::SKIPPED).toBool()) {
         return true;  // a video that failed or was skipped: nothing to draw
     } else if (auto line = line_of(document.object(), error)) {
         result.lines.push_back(std::move(*line));

@@ -11,7 +11,7 @@ namespace tondoreel {
 
 // One video's colours as --colors-only printed them.
 struct ColorLine {
-    QString video;  // every byte kept (name_text.h)
+    QString video;  // every byte kept (batch/name_text.h)
     ProfileType profile = DEFAULT_PROFILE;
     WedgeColors colors;
 };

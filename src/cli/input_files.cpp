@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "batch/name_text.h"
 #include "core/naming/video_extensions.h"
-#include "name_text.h"
 
 namespace tondoreel {
 
@@ -24,7 +24,7 @@ QString system_text(const std::error_code& error) {
 }
 
 bool by_name(const fs::path& a, const fs::path& b) {
-    return a.filename().native() < b.filename().native();
+    return path_to_bytes(last_component(a)) < path_to_bytes(last_component(b));
 }
 
 // Walks folders below the arguments, remembering each folder by device and inode so that a
@@ -81,7 +81,7 @@ private:
         fs::file_status status = fs::symlink_status(item, error);
         if (error) {
             // Whatever lies below an entry we cannot even look at would be lost unseen.
-            _inputs.problems.push_back({text_from_path(item), system_text(error)});
+            _inputs.problems.push_back({exact_text(item), system_text(error)});
             return;
         }
         if (fs::is_symlink(status)) {
@@ -92,9 +92,9 @@ private:
             }
         }
         if (fs::is_directory(status)) {
-            descend(item, text_from_path(item));
+            descend(item, exact_text(item));
         } else if (fs::is_regular_file(status) && has_supported_extension(item)) {
-            _inputs.videos.push_back({item, text_from_path(item)});
+            _inputs.videos.push_back({item, exact_text(item)});
             ++_found;
         }
     }
@@ -119,7 +119,7 @@ void add_folder(InputSet& inputs, const fs::path& folder, const QString& argumen
             inputs.problems.push_back({argument, QString::fromLatin1(NO_VIDEOS_IN_FOLDER)});
         }
         for (const fs::path& video : videos) {
-            inputs.videos.push_back({video, text_from_path(video)});
+            inputs.videos.push_back({video, exact_text(video)});
         }
     } catch (const fs::filesystem_error& e) {
         inputs.problems.push_back({argument, system_text(e.code())});
@@ -136,7 +136,7 @@ InputSet collect_inputs(const QStringList& arguments, bool recursive,
             inputs.interrupted = true;
             break;
         }
-        const fs::path path = path_from_bytes_text(argument);
+        const fs::path path = exact_path(argument);
         std::error_code ignored;
         if (!fs::is_directory(path, ignored)) {
             inputs.videos.push_back({path, argument});

@@ -9,7 +9,7 @@
 namespace tondoreel {
 
 // One video to process: its path and the text that names it in messages and JSON (every
-// byte of the name kept, see name_text.h).
+// byte of the name kept, see batch/name_text.h).
 struct InputVideo {
     std::filesystem::path path;
     QString text;

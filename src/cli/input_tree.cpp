@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "name_text.h"
+#include "batch/name_text.h"
 
 namespace tondoreel {
 
@@ -52,7 +52,7 @@ InputSet collect_inputs_keeping_tree(const QStringList& arguments, bool recursiv
             all.interrupted = true;
             return all;
         }
-        const fs::path given = path_from_bytes_text(argument);
+        const fs::path given = exact_path(argument);
         std::error_code ignored;
         const bool folder = fs::is_directory(given, ignored);
         for (InputVideo& video : one.videos) {

@@ -8,13 +8,16 @@
 #include "batch/processing_worker.h"
 #include "core/color/color_profile.h"
 #include "core/video/extraction_report.h"
+#include "json_line_format.h"
 
 namespace tondoreel {
 
-// One line of machine-readable output per video, UTF-8, ending with a newline. Keys come in
-// reading order: video, profile, seed (only when one was given), output (null when no image
-// was written); with a `report`, frames_planned, frames_read and empty_wedges (the wedges no
-// frame could be read for, as a list of numbers, ascending); then colors as [r, g, b] lists.
+// The lines of machine-readable output, one per video, in the format of json_line_format.h.
+
+// The line of a video whose colours are known. Keys come in reading order: video, profile, seed
+// (only when one was given), output (null when no image was written); with a `report`,
+// frames_planned, frames_read and empty_wedges (the wedges no frame could be read for, as a
+// list of numbers, ascending); then colors as [r, g, b] lists.
 QByteArray json_result_line(const QString& video, ProfileType profile,
                             const std::optional<QString>& output, const WedgeColors& colors,
                             const ExtractionReport* report = nullptr,
@@ -26,8 +29,5 @@ QByteArray json_skipped_line(const QString& video, ProfileType profile, const QS
 
 // {"video": ..., "error": ...} for a video that failed.
 QByteArray json_error_line(const QString& video, const QString& message);
-
-// `text` as a quoted JSON string.
-QByteArray json_string(const QString& text);
 
 }  // namespace tondoreel

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "name_text.h"
+#include "batch/name_text.h"
 
 namespace tondoreel {
 
@@ -33,7 +33,7 @@ void write_all(int fd, const std::string& bytes) {
 std::string shown_library_line(const std::string& line) {
     const bool ended = !line.empty() && line.back() == '\n';
     const std::string_view body(line.data(), line.size() - (ended ? 1 : 0));
-    return bytes_from_text(terminal_text(text_from_bytes(body))) + "\n";
+    return exact_bytes(terminal_text(exact_text_from_bytes(body))) + "\n";
 }
 
 LibraryOutputFilter::LibraryOutputFilter(bool drop) : _drop(drop), _terminal_fd(STDERR_FILENO) {

@@ -8,17 +8,17 @@
 #include <csignal>
 #include <cstring>
 
+#include "batch/name_text.h"
 #include "cli_options.h"
 #include "cli_run.h"
 #include "color_lines.h"
-#include "core/render/live_temporaries.h"
+#include "core/save/live_temporaries.h"
 #include "core/video/decoder_log.h"
 #include "input_files.h"
 #include "input_shard.h"
 #include "input_tree.h"
 #include "interrupt_watcher.h"
 #include "library_output.h"
-#include "name_text.h"
 #include "output_stream.h"
 #include "tondoreel_version.h"
 
@@ -105,7 +105,7 @@ int answer_without_running(const CliParseOutcome& outcome) {
 QStringList arguments_of(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments << tondoreel::text_from_bytes(argv[i]);
+        arguments << tondoreel::exact_text_from_bytes(argv[i]);
     }
     return arguments;
 }

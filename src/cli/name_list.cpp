@@ -1,6 +1,6 @@
 #include "name_list.h"
 
-#include "name_text.h"
+#include "batch/name_text.h"
 #include "source_bytes.h"
 
 namespace tondoreel {
@@ -11,7 +11,7 @@ NameList read_name_list(const QString& source, bool null_separated) {
         read_records(source, null_separated ? '\0' : '\n', MAX_LIST_NAME_BYTES,
                      [&list](const QByteArray& name, qint64) {
                          if (!name.isEmpty()) {
-                             list.names << text_from_bytes(std::string_view(
+                             list.names << exact_text_from_bytes(std::string_view(
                                  name.constData(), static_cast<std::size_t>(name.size())));
                          }
                          return true;
@@ -33,7 +33,7 @@ QStringList split_name_list(const QByteArray& bytes, bool null_separated) {
     QStringList names;
     for (const QByteArray& name : bytes.split(null_separated ? '\0' : '\n')) {
         if (!name.isEmpty()) {
-            names << text_from_bytes(
+            names << exact_text_from_bytes(
                 std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
         }
     }

@@ -6,7 +6,7 @@
 namespace tondoreel {
 
 // The names of a --files-from list, in the list's order, as text that keeps every byte
-// (name_text.h); or why the list could not be read.
+// (batch/name_text.h); or why the list could not be read.
 struct NameList {
     QStringList names;
     QString error;

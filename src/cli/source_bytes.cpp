@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "name_text.h"
+#include "batch/name_text.h"
 
 namespace tondoreel {
 
@@ -82,8 +82,8 @@ RecordsRead read_records(const QString& source, char separator, qsizetype max_by
                          const std::function<bool(const QByteArray& record, qint64 number)>& take) {
     RecordsRead read;
     const bool standard_input = source == QStringLiteral("-");
-    const int fd = standard_input ? STDIN_FILENO
-                                  : ::open(bytes_from_text(source).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        standard_input ? STDIN_FILENO : ::open(exact_bytes(source).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || !take_records(fd, separator, max_bytes, take, read.too_long)) {
         read.error = QString::fromLocal8Bit(std::strerror(errno));
     }

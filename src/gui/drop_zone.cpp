@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "core/naming/video_extensions.h"
 #include "gui/styles.h"
 
@@ -63,7 +63,7 @@ bool DropZone::qualifies(const QUrl& url) {
     }
     // A folder dragged as "Trip.mov/" is tested by its own name: the test ignores trailing
     // separators.
-    return tondoreel::has_supported_extension(tondoreel::path_from_text(url.toLocalFile()));
+    return tondoreel::has_supported_extension(tondoreel::display_path(url.toLocalFile()));
 }
 
 DropZone::DropZone() {

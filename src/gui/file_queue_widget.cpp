@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "gui/styles.h"
 
 namespace tondoreel {
@@ -29,7 +29,7 @@ long long whole_percent(double progress) {
 }
 
 QString row_text(const VideoFile& video_file) {
-    QString head = status_icon(video_file.status) + u' ' + file_name_text(video_file.path);
+    QString head = status_icon(video_file.status) + u' ' + display_file_name(video_file.path);
     switch (video_file.status) {
         case FileStatus::PROCESSING:
             return head + QStringLiteral(" (") +

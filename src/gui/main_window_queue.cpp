@@ -2,7 +2,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "core/naming/video_extensions.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
@@ -11,7 +11,7 @@ namespace tondoreel {
 
 void MainWindow::_add_files(const QStringList& file_paths) {
     for (const QString& text : file_paths) {
-        std::filesystem::path path = path_from_text(text);
+        std::filesystem::path path = display_path(text);
         const bool queued =
             std::any_of(video_files.begin(), video_files.end(),
                         [&](const VideoFile& entry) { return same_path(entry.path, path); });

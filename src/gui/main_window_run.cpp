@@ -13,9 +13,9 @@
 
 #include "batch/entry_progress.h"
 #include "batch/extraction_warning.h"
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "batch/processing_worker.h"
-#include "core/render/live_temporaries.h"
+#include "core/save/live_temporaries.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui/reveal.h"
@@ -91,7 +91,8 @@ void MainWindow::_on_file_started(int index) {
     }
     video_files[index].status = FileStatus::PROCESSING;
     _redraw(index);
-    status_label->setText(QStringLiteral("Processing: ") + file_name_text(video_files[index].path));
+    status_label->setText(QStringLiteral("Processing: ") +
+                          display_file_name(video_files[index].path));
 }
 
 void MainWindow::_on_file_progress(int index, double progress) {

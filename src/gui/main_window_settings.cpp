@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QSlider>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "core/video/cpu_limit.h"
 #include "gui/main_window.h"
 
@@ -31,9 +31,9 @@ void MainWindow::_output_changed(int index) {
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select Output Folder"));
     if (!folder.isEmpty()) {
-        custom_output_path = path_from_text(folder);
+        custom_output_path = display_path(folder);
         output_combo->setItemText(CUSTOM_FOLDER_ITEM, QStringLiteral("\U0001F4C1 ") +
-                                                          file_name_text(*custom_output_path));
+                                                          display_file_name(*custom_output_path));
         return;
     }
     // Cancelled: back to "Same as source" (which re-enters here and does nothing), and the

@@ -17,7 +17,7 @@
 
 #include "batch/extraction_warning.h"
 #include "batch/palette_clash.h"
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "core/color/random_source.h"
 #include "core/video/video_processor.h"
 #include "fake_frame_source.h"
@@ -204,7 +204,7 @@ void ProcessingWorkerTest::only_pending_entries_are_processed() {
     QCOMPARE(log.shape(), QStringLiteral("S2 P2 C2 R2 A"));
     const QString problem = success_progress_problem(log.percents(2));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(log.output_of(2), path_to_text(dir / "clip2_palette_median.png"));
+    QCOMPARE(log.output_of(2), display_text(dir / "clip2_palette_median.png"));
     QVERIFY(fs::is_regular_file(dir / "clip2_palette_median.png"));
     QCOMPARE(static_cast<int>(files_in(dir.path()).size()), 7);  // six clips and one palette
     QCOMPARE(static_cast<int>(log.colors_of(2).size()), NUM_WEDGES);
@@ -236,8 +236,8 @@ void ProcessingWorkerTest::output_goes_to_the_chosen_folder_or_beside_the_video(
 
     QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 A"));
     const fs::path expected =
-        (chosen_folder ? outputs.path() : videos.path()) / path_from_text(file_name);
-    QCOMPARE(log.output_of(0), path_to_text(expected));
+        (chosen_folder ? outputs.path() : videos.path()) / display_path(file_name);
+    QCOMPARE(log.output_of(0), display_text(expected));
     QVERIFY(fs::is_regular_file(expected));
     QCOMPARE(any_png_in(chosen_folder ? videos.path() : outputs.path()), false);
 }
@@ -547,7 +547,7 @@ void ProcessingWorkerTest::unwritable_output_folder_fails_every_entry() {
     QFETCH(int, error_number);
     TempDir dir;
     write_bytes(dir / "plain_file", "x");
-    const fs::path folder = dir / path_from_text(folder_name);
+    const fs::path folder = dir / display_path(folder_name);
     auto worker = make_worker({entry(make_clip(dir / "a.avi")), entry(make_clip(dir / "b.avi"))},
                               {.output_folder = folder, .profile = ProfileType::MEDIAN});
     WorkerEventLog log(*worker);
@@ -608,9 +608,9 @@ void ProcessingWorkerTest::output_folder_lost_mid_batch_fails_the_rest_unread() 
     const QString system_text =
         QString::fromStdString(std::generic_category().message(error_number));
     QCOMPARE(log.error_of(1),
-             path_to_text(folder / "b_palette_median.png") + QStringLiteral(": ") + system_text);
+             display_text(folder / "b_palette_median.png") + QStringLiteral(": ") + system_text);
     QCOMPARE(log.error_of(2),
-             path_to_text(folder / "c_palette_median.png") + QStringLiteral(": ") + system_text);
+             display_text(folder / "c_palette_median.png") + QStringLiteral(": ") + system_text);
 }
 
 void ProcessingWorkerTest::folder_closed_to_the_user_fails_before_any_read_data() {
@@ -673,7 +673,7 @@ void ProcessingWorkerTest::folder_closed_to_the_user_fails_before_any_read() {
     QCOMPARE(::waitpid(child, &status, 0), child);
     fs::permissions(folder, fs::perms(0755));
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
-    QCOMPARE(QString::fromUtf8(seen), expected.replace("%1", path_to_text(folder)));
+    QCOMPARE(QString::fromUtf8(seen), expected.replace("%1", display_text(folder)));
     if (palette_there) {
         const std::string palette = file_bytes(folder / "a_palette_median.png");
         QVERIFY(palette != TINY_PNG && palette.starts_with("\x89PNG"));
@@ -748,9 +748,9 @@ void ProcessingWorkerTest::videos_sharing_a_palette_keep_the_first_one() {
     }
     const QString error = log.error_of(1);
     QVERIFY2(error.contains(QStringLiteral("would overwrite the palette of ") +
-                            path_to_text(files[0].path)),
+                            display_text(files[0].path)),
              qPrintable(error));
-    QVERIFY2(error.contains(path_to_text(first_palette.filename())), qPrintable(error));
+    QVERIFY2(error.contains(display_text(first_palette.filename())), qPrintable(error));
     QCOMPARE(video->opens, opens_before_the_second);  // the second was never opened
     QVERIFY(!palette_before_the_second.empty());
     QCOMPARE(file_bytes(first_palette), palette_before_the_second);
@@ -843,10 +843,10 @@ void ProcessingWorkerTest::known_colours_are_drawn_without_opening_the_video() {
 
     QCOMPARE(log.shape(), QStringLiteral("S0 C0 R0 S1 E1 R1 A"));
     const fs::path palette = dir / "clip_palette_average.png";
-    QCOMPARE(log.output_of(0), path_to_text(palette));
+    QCOMPARE(log.output_of(0), display_text(palette));
     QCOMPARE(log.colors_of(0), colors);
     QCOMPARE(log.error_of(1),
-             palette_clash_message(path_to_text(palette), QStringLiteral("gone/clip.mp4")));
+             palette_clash_message(display_text(palette), QStringLiteral("gone/clip.mp4")));
     QCOMPARE(files_in(dir.path()), (std::vector<fs::path>{"clip_palette_average.png"}));
 }
 

@@ -3,8 +3,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "batch/name_text.h"
 #include "batch/palette_clash.h"
-#include "batch/path_text.h"
 #include "temp_dir.h"
 
 Q_DECLARE_METATYPE(tondoreel::RunInput)
@@ -100,8 +100,8 @@ void RunPlanTest::a_later_entry_of_the_same_palette_clashes() {
     const std::vector<RunInput> inputs{scanned("/v/clip.mp4", false), scanned("/v/clip.mkv"),
                                        scanned("/w/clip.mov"), scanned("/v/other.mp4")};
     const RunPlan plan = plan_run(inputs, {});
-    const QString expected = palette_clash_message(path_to_text("/v/clip_palette_vibrant.png"),
-                                                   path_to_text("/v/clip.mp4"));
+    const QString expected = palette_clash_message(display_text("/v/clip_palette_vibrant.png"),
+                                                   display_text("/v/clip.mp4"));
     QCOMPARE(plan.entries[1].clash, expected);
     QVERIFY(plan.entries[0].clash.isEmpty());
     QVERIFY(plan.entries[2].clash.isEmpty());  // another folder, another palette
@@ -109,12 +109,12 @@ void RunPlanTest::a_later_entry_of_the_same_palette_clashes() {
 
     const RunPlan into_one = plan_run(inputs, {.output_folder = fs::path("/out")});
     QCOMPARE(into_one.entries[2].clash,
-             palette_clash_message(path_to_text("/out/clip_palette_vibrant.png"),
-                                   path_to_text("/v/clip.mp4")));
+             palette_clash_message(display_text("/out/clip_palette_vibrant.png"),
+                                   display_text("/v/clip.mp4")));
 
     // The caller chooses how the message shows its paths.
     const RunPlan shown = plan_run(inputs, {}, [](const fs::path& path) {
-        return QStringLiteral("<%1>").arg(path_to_text(path));
+        return QStringLiteral("<%1>").arg(display_text(path));
     });
     QCOMPARE(shown.entries[1].clash,
              palette_clash_message("</v/clip_palette_vibrant.png>", "</v/clip.mp4>"));

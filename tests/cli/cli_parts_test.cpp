@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <fstream>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "cli_options.h"
 #include "color_lines.h"
+#include "core/naming/output_name.h"
 #include "input_files.h"
 #include "input_shard.h"
 #include "input_tree.h"
 #include "json_output.h"
 #include "name_list.h"
-#include "name_text.h"
 #include "progress_display.h"
 #include "test_video.h"
 
@@ -66,15 +66,13 @@ private slots:
     void json_strings_escape_what_json_requires();
     void json_lines_have_the_documented_shape();
 
-    void names_keep_their_bytes_data();
-    void names_keep_their_bytes();
-    void terminal_text_escapes_what_moves_the_cursor_data();
-    void terminal_text_escapes_what_moves_the_cursor();
     void name_lists_split_on_newline_or_nul_data();
     void name_lists_split_on_newline_or_nul();
     void lists_refuse_a_name_or_line_beyond_their_bound_data();
     void lists_refuse_a_name_or_line_beyond_their_bound();
     void colour_lines_are_read_back();
+    void json_lines_carry_any_name_and_profile_back_data();
+    void json_lines_carry_any_name_and_profile_back();
 
     void progress_bar_on_a_terminal();
     void plain_lines_elsewhere_and_silence_when_quiet();
@@ -86,7 +84,7 @@ private:
 
 void CliPartsTest::init() {
     _dir = std::make_unique<TempDir>();
-    _dir_text = path_to_text(_dir->path());
+    _dir_text = display_text(_dir->path());
     touch(_dir->path() / "plain_file");
 }
 
@@ -282,8 +280,8 @@ void CliPartsTest::folders_yield_their_videos_by_name() {
     QStringList names;
     for (const InputVideo& video : inputs.videos) {
         QCOMPARE(video.path.parent_path(), dir);
-        QCOMPARE(video.text, path_to_text(video.path));
-        names << path_to_text(video.path.filename());
+        QCOMPARE(video.text, display_text(video.path));
+        names << display_text(video.path.filename());
     }
     QCOMPARE(names, (QStringList{"A.webm", "a.MKV", "b.mp4", "z.avi"}));
     QVERIFY(inputs.problems.empty());
@@ -455,49 +453,6 @@ void CliPartsTest::json_lines_have_the_documented_shape() {
              QByteArray("{\"video\": \"v.mp4\", \"error\": \"Could not open video file\"}\n"));
 }
 
-void CliPartsTest::names_keep_their_bytes_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("ASCII") << QByteArray("clip.mp4") << "clip.mp4";
-    QTest::newRow("UTF-8, two to four bytes")
-        << QByteArray("\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x8e\xac") << QString::fromUtf8("é 東 🎬");
-    QTest::newRow("stray bytes") << QByteArray("a\xff\xfe") << utf16(u"a\xdcff\xdcfe");
-    QTest::newRow("cut sequence") << QByteArray("\xe6\x9d") << utf16(u"\xdce6\xdc9d");
-    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << utf16(u"\xdcc0\xdcaf");
-    QTest::newRow("encoded surrogate")
-        << QByteArray("\xed\xa0\x80") << utf16(u"\xdced\xdca0\xdc80");
-    QTest::newRow("beyond U+10FFFF")
-        << QByteArray("\xf4\x90\x80\x80") << utf16(u"\xdcf4\xdc90\xdc80\xdc80");
-}
-
-void CliPartsTest::names_keep_their_bytes() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    const std::string raw = bytes.toStdString();
-    QCOMPARE(text_from_bytes(raw), text);
-    QCOMPARE(QByteArray::fromStdString(bytes_from_text(text)), bytes);
-    QCOMPARE(path_from_bytes_text(text).native(), raw);
-}
-
-void CliPartsTest::terminal_text_escapes_what_moves_the_cursor_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << QString::fromUtf8("a b/é 🎬.mp4") << QString::fromUtf8("a b/é 🎬.mp4");
-    QTest::newRow("line breaks and tabs") << "a\nb\rc\td"
-                                          << "a\\nb\\rc\\td";
-    QTest::newRow("escape, bell, DEL") << "\x1b[2J\x07\x7f"
-                                       << "\\x1b[2J\\x07\\x7f";
-    QTest::newRow("C1 control") << utf16(u"a\x009b") << "a\\u009b";
-    QTest::newRow("text reordering") << utf16(u"\x202e\x2066") << "\\u202e\\u2066";
-    QTest::newRow("stray byte") << utf16(u"a\xdcff") << "a\\xff";
-}
-
-void CliPartsTest::terminal_text_escapes_what_moves_the_cursor() {
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(terminal_text(text), shown);
-}
-
 void CliPartsTest::name_lists_split_on_newline_or_nul_data() {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<bool>("null");
@@ -519,7 +474,7 @@ void CliPartsTest::name_lists_split_on_newline_or_nul() {
     // Read from a file, as it comes: the same names.
     const fs::path file = _dir->path() / "list";
     std::ofstream(file, std::ios::binary) << list.toStdString();
-    const NameList read = read_name_list(path_to_text(file), null);
+    const NameList read = read_name_list(display_text(file), null);
     QCOMPARE(read.error, QString());
     QCOMPARE(read.names, names);
 }
@@ -557,12 +512,12 @@ void CliPartsTest::lists_refuse_a_name_or_line_beyond_their_bound() {
     std::ofstream(file, std::ios::binary)
         << (first + separator + second + separator + "last.mp4" + separator).toStdString();
     if (kind == "colours") {
-        const ColorLines read = read_color_lines_from(path_to_text(file));
+        const ColorLines read = read_color_lines_from(display_text(file));
         QCOMPARE(read.error, error.isEmpty() ? QStringLiteral("line 3: not a JSON object") : error);
         QVERIFY(read.lines.empty());
         return;
     }
-    const NameList read = read_name_list(path_to_text(file), separator == '\0');
+    const NameList read = read_name_list(display_text(file), separator == '\0');
     QCOMPARE(read.error, error);
     QCOMPARE(read.names.size(), error.isEmpty() ? 3 : 0);
     if (error.isEmpty()) {
@@ -586,6 +541,68 @@ void CliPartsTest::colour_lines_are_read_back() {
     QCOMPARE(read.lines[0].colors, (WedgeColors{{1, 2, 3}, {255, 0, 128}}));
     QCOMPARE(read.lines[1].video, QStringLiteral("seeded.mp4"));
     QCOMPARE(read.lines[1].colors, (WedgeColors{{9, 8, 7}}));
+}
+
+// Whatever the name and profile, a line the writer prints is valid UTF-8 JSON with only the
+// format's keys, and the reader takes back the very same bytes, profile and colours.
+void CliPartsTest::json_lines_carry_any_name_and_profile_back_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("profile_index");
+    QByteArray longest = "/v/";
+    while (longest.size() < 250) {
+        longest += "\xe6\x9d\xb1";
+    }
+    const std::vector<std::string> profiles = get_all_profile_names();
+    const QList<QPair<const char*, QByteArray>> names = {
+        {"ASCII", "clip.mp4"},
+        {"UTF-8 and emoji", "/v/\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xac.mkv"},
+        {"bytes 0xff and 0xc0", "/v/a\xff\xc0.avi"},
+        {"newline and escape", "/v/two\nlines\x1b[2J.mov"},
+        {"quote, backslash, tab", "/v/\"q\" \\ \t.webm"},
+        {"NUL-free control bytes", "/v/\x01\x1f\x7f.mp4"},
+        {"longest", longest + ".mp4"},
+    };
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QTest::newRow(names[i].first)
+            << names[i].second << static_cast<int>(i % static_cast<qsizetype>(profiles.size()));
+    }
+}
+
+void CliPartsTest::json_lines_carry_any_name_and_profile_back() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, profile_index);
+    const ProfileType profile =
+        profile_type_from_name(get_all_profile_names()[static_cast<std::size_t>(profile_index)]);
+    const QString video = exact_text_from_bytes(name.toStdString());
+    const WedgeColors colors{{0, 0, 0}, {255, 255, 255}, {1, 128, 254}};
+    ExtractionReport report;
+    report.frames_planned = 9;
+    report.frames_read = 8;
+    report.empty_wedges = {2};
+    const QString output = exact_text(output_path_for(exact_path(video), profile, std::nullopt));
+    const QByteArray line = json_result_line(video, profile, output, colors, &report, 7);
+
+    QVERIFY(line.endsWith('\n') && line.count('\n') == 1);
+    QCOMPARE(QString::fromUtf8(line).toUtf8(), line);
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QStringList format_keys = {
+        json_key::VIDEO,          json_key::PROFILE,     json_key::SEED,         json_key::OUTPUT,
+        json_key::FRAMES_PLANNED, json_key::FRAMES_READ, json_key::EMPTY_WEDGES, json_key::COLORS};
+    QCOMPARE(object.keys().size(), format_keys.size());
+    for (const QString& key : object.keys()) {
+        QVERIFY2(format_keys.contains(key), qPrintable(key));
+    }
+    QCOMPARE(QByteArray::fromStdString(exact_bytes(object.value(json_key::OUTPUT).toString())),
+             QByteArray::fromStdString(path_to_bytes(exact_path(output))));
+
+    const ColorLines read = read_color_lines(line);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.lines.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(exact_bytes(read.lines[0].video)), name);
+    QCOMPARE(read.lines[0].profile, profile);
+    QCOMPARE(read.lines[0].colors, colors);
 }
 
 void CliPartsTest::progress_bar_on_a_terminal() {

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "program_runs.h"
 #include "test_video.h"
 
@@ -289,9 +289,9 @@ void CliProgramTest::awkward_names_work() {
     QString expected_out;
     std::vector<fs::path> palettes;
     for (const QString& name : names) {
-        const fs::path clip = make_clip(dir / path_from_text(name));
+        const fs::path clip = make_clip(dir / display_path(name));
         const QString stem = name.left(name.size() - 4);
-        palettes.push_back(dir / path_from_text(stem + "_palette_vibrant.png"));
+        palettes.push_back(dir / display_path(stem + "_palette_vibrant.png"));
         arguments << text(clip);
         expected_out += text(clip) + " -> " + text(palettes.back()) + "\n";
     }

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "test_video.h"
 
 namespace tondoreel::testing {
@@ -145,7 +145,7 @@ fs::path make_clip(const fs::path& path, int frames) {
 }
 
 QString text(const fs::path& path) {
-    return path_to_text(path);
+    return display_text(path);
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui_test_support.h"
@@ -97,7 +97,7 @@ void AwkwardNamesTest::initTestCase() {
         const fs::path video = _folder / path_of(awkward.name);
         write_flat_video(video, RgbColor{static_cast<std::uint8_t>(20 + 20 * shade++), 90, 160}, 12,
                          spec_for(awkward.name));
-        urls << local(path_to_text(video));
+        urls << local(display_text(video));
     }
 
     _driver = std::make_unique<ModalDriver>();
@@ -134,8 +134,8 @@ void AwkwardNamesTest::each_name_ends_complete_with_its_palette() {
 
     const fs::path palette = _folder / path_of(palette_name(name));
     QVERIFY2(fs::is_regular_file(palette), palette.c_str());
-    QVERIFY(_output_paths.contains(path_to_text(palette)));
-    const QImage image(path_to_text(palette));
+    QVERIFY(_output_paths.contains(display_text(palette)));
+    const QImage image(display_text(palette));
     QCOMPARE(image.size(), QSize(RESOLUTION, RESOLUTION));
 }
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "gui/application.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
@@ -22,7 +22,7 @@ namespace {
 QStringList queued_paths(const MainWindow& window) {
     QStringList paths;
     for (const VideoFile& entry : window.video_files) {
-        paths << path_to_text(entry.path);
+        paths << display_text(entry.path);
     }
     return paths;
 }
@@ -40,7 +40,7 @@ QStringList row_texts(const MainWindow& window) {
 struct Scratch {
     TempDir temp;
 
-    QString path(const char* name) const { return path_to_text(temp / name); }
+    QString path(const char* name) const { return display_text(temp / name); }
 
     Scratch() {
         VideoSpec mp4;
@@ -52,8 +52,8 @@ struct Scratch {
                 qFatal("cannot create %s", name);
             }
         }
-        QDir(path_to_text(temp.path())).mkdir(QStringLiteral("Trip.mov"));
-        QDir(path_to_text(temp.path())).mkdir(QStringLiteral("clips"));
+        QDir(display_text(temp.path())).mkdir(QStringLiteral("Trip.mov"));
+        QDir(display_text(temp.path())).mkdir(QStringLiteral("clips"));
     }
 };
 

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "gui/drop_zone.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
@@ -76,7 +76,7 @@ ZoneLook rendered_look(MainWindow& window) {
 }
 
 QString touch(const TempDir& temp, const QString& name) {
-    const QString path = path_to_text(temp / name.toStdString());
+    const QString path = display_text(temp / name.toStdString());
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     return path;
@@ -259,7 +259,7 @@ void FileIntakeTest::dropped_paths_reach_the_signal_in_order() {
     QCOMPARE(dropped[0][0].toStringList(),
              QStringList({"/videos/b.mkv", "/videos/a.mp4", "/videos/b.mkv"}));
     QCOMPARE(row_texts(window), pending_rows({"b.mkv", "a.mp4"}));
-    QCOMPARE(window.video_files[1].path, path_from_text("/videos/a.mp4"));
+    QCOMPARE(window.video_files[1].path, display_path("/videos/a.mp4"));
 }
 
 void FileIntakeTest::a_path_is_queued_once_data() {
@@ -305,7 +305,7 @@ void FileIntakeTest::a_path_is_queued_once() {
     emit two_lists.drop_zone->files_dropped({second});
     QCOMPARE(static_cast<int>(two_lists.video_files.size()), entries);
     QCOMPARE(two_lists.file_queue->count(), entries);
-    QCOMPARE(two_lists.video_files[0].path, path_from_text(first));
+    QCOMPARE(two_lists.video_files[0].path, display_path(first));
 }
 
 void FileIntakeTest::the_same_file_in_two_drags_gives_one_entry() {
@@ -366,7 +366,7 @@ void FileIntakeTest::dialog_picks_are_queued_without_the_extension_test() {
     QTest::mouseClick(window.drop_zone, Qt::LeftButton);
     QCOMPARE(driver.seen().size(), 1);
     QCOMPARE(row_texts(window), pending_rows({"notes.txt", "clip.mp4"}));
-    QCOMPARE(window.video_files[0].path, path_from_text(notes));
+    QCOMPARE(window.video_files[0].path, display_path(notes));
 }
 
 void FileIntakeTest::a_dialog_pick_of_a_queued_file_adds_nothing() {

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui_test_support.h"
@@ -19,7 +19,7 @@ namespace {
 VideoFile entry(const QString& path, FileStatus status, double progress = 0.0,
                 const std::string& error_message = {}) {
     VideoFile video_file;
-    video_file.path = path_from_text(path);
+    video_file.path = display_path(path);
     video_file.status = status;
     video_file.progress = progress;
     video_file.error_message = error_message;
@@ -29,7 +29,7 @@ VideoFile entry(const QString& path, FileStatus status, double progress = 0.0,
 QStringList paths_of(const MainWindow& window) {
     QStringList paths;
     for (const VideoFile& video_file : window.video_files) {
-        paths << path_to_text(video_file.path);
+        paths << display_text(video_file.path);
     }
     return paths;
 }
@@ -86,7 +86,7 @@ void FileQueueTest::file_names_ignore_trailing_separators_data() {
 void FileQueueTest::file_names_ignore_trailing_separators() {
     QFETCH(QByteArray, path);
     QFETCH(QString, name);
-    QCOMPARE(file_name_text(std::filesystem::path(path.toStdString())), name);
+    QCOMPARE(display_file_name(std::filesystem::path(path.toStdString())), name);
 }
 
 void FileQueueTest::the_list_selects_many_rows_and_edits_or_drags_none() {

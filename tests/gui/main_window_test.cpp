@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "gui/application.h"
 #include "gui/file_queue_widget.h"
 #include "gui_test_support.h"
@@ -429,8 +429,7 @@ void MainWindowTest::a_root_folder_leaves_the_item_with_the_icon_alone() {
     driver.expect(pick_folder(QDir::rootPath()));
     window.output_combo->setCurrentIndex(1);
     QCOMPARE(window.output_combo->itemText(1), QStringLiteral("\U0001F4C1 "));
-    QCOMPARE(MainWindowProbe::output_folder(window),
-             std::optional(path_from_text(QDir::rootPath())));
+    QCOMPARE(MainWindowProbe::output_folder(window), std::optional(display_path(QDir::rootPath())));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -13,7 +13,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "batch/processing_worker.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
@@ -43,11 +43,11 @@ public:
     QString video(const QString& name, RgbColor color = {200, 40, 40}) {
         const std::filesystem::path path = temp / name.toStdString();
         write_flat_video(path, color, 24);
-        return path_to_text(path);
+        return display_text(path);
     }
-    QString missing(const QString& name) const { return path_to_text(temp / name.toStdString()); }
+    QString missing(const QString& name) const { return display_text(temp / name.toStdString()); }
     QString palette(const QString& stem, const QString& profile = "vibrant") const {
-        return path_to_text(temp / (stem + "_palette_" + profile + ".png").toStdString());
+        return display_text(temp / (stem + "_palette_" + profile + ".png").toStdString());
     }
 
     void add(const QStringList& paths) { emit window.drop_zone->files_dropped(paths); }
@@ -184,7 +184,7 @@ void RunControlTest::reveal_commands_by_system() {
 
 void RunControlTest::a_run_uses_the_settings_read_when_it_starts() {
     RunFixture f;
-    const QString out = path_to_text(f.temp / "out");
+    const QString out = display_text(f.temp / "out");
     QVERIFY(std::filesystem::create_directory(f.temp / "out"));
     f.add({f.video("a.avi")});
 
@@ -368,7 +368,7 @@ void RunControlTest::every_file_failing_shows_no_dialog() {
     QVERIFY(f.window.clear_btn->isEnabled());
 
     // The failed files are retried with the next new one: one of them has turned up meanwhile.
-    write_flat_video(path_from_text(late), RgbColor{40, 40, 200}, 24);
+    write_flat_video(display_path(late), RgbColor{40, 40, 200}, 24);
     f.add({f.missing("z.avi")});
     QVERIFY(f.window.generate_btn->isEnabled());
     {

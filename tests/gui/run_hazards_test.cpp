@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "batch/extraction_warning.h"
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "batch/processing_worker.h"
 #include "fake_frame_source.h"
 #include "gui/file_queue_widget.h"
@@ -48,7 +48,7 @@ public:
         window.show();
     }
 
-    QString path(const std::string& name) const { return path_to_text(temp / name); }
+    QString path(const std::string& name) const { return display_text(temp / name); }
     void add(const QStringList& paths) { emit window.drop_zone->files_dropped(paths); }
 
     // Every worker the window creates reads `video` instead of the files.
@@ -117,7 +117,7 @@ void RunHazardsTest::close_confirmed_while_the_decoder_never_returns_ends_the_pr
     TempDir dir;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral(STUCK_CLOSE_CHILD), {path_to_text(dir / "stuck.mp4")});
+    child.start(QStringLiteral(STUCK_CLOSE_CHILD), {display_text(dir / "stuck.mp4")});
     QVERIFY(child.waitForStarted());
     if (!child.waitForFinished(120000)) {
         child.kill();
@@ -210,7 +210,7 @@ void RunHazardsTest::unread_frames_are_told_in_the_row_tooltip() {
         fs::resize_file(clip, fs::file_size(clip) / 2);
     }
     f.record_reports();
-    f.add({path_to_text(clip)});
+    f.add({display_text(clip)});
     f.driver.expect(click_standard_button(QMessageBox::Ok));
     QVERIFY(f.run());
 
@@ -241,7 +241,7 @@ void RunHazardsTest::a_fifo_named_like_a_video_fails_its_entry() {
     QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
     const fs::path clip = f.temp / "clip.avi";
     write_flat_video(clip, RgbColor{30, 140, 90}, 24);
-    f.add({path_to_text(fifo), path_to_text(clip)});
+    f.add({display_text(fifo), display_text(clip)});
     f.driver.expect(click_standard_button(QMessageBox::Ok));
     f.window.generate_btn->click();
     const bool ended = wait_for_idle(f.window, 60000);

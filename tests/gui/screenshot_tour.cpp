@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "batch/path_text.h"
+#include "batch/name_text.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
 #include "gui_test_support.h"
@@ -58,9 +58,9 @@ int main(int argc, char* argv[]) {
     save_screen_area(on_screen(window), out.filePath("idle.png"));
 
     // The settings stay at their defaults, as a user first sees them.
-    emit window.drop_zone->files_dropped({path_to_text(temp / "Beach Day.avi"),
-                                          path_to_text(temp / "Interview.mp4"),
-                                          path_to_text(temp / "Night Drive.avi")});
+    emit window.drop_zone->files_dropped({display_text(temp / "Beach Day.avi"),
+                                          display_text(temp / "Interview.mp4"),
+                                          display_text(temp / "Night Drive.avi")});
 
     ModalDriver driver;
     QString dialog_shot = out.filePath("completion.png");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <string>
 
+#include "case_name.h"
 #include "core/naming/path_bytes.h"
 
 namespace tondoreel {
@@ -38,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/videos/Trip.mov/", ProfileType::VIBRANT, "Trip_palette_vibrant.png"},
         NameCase{"CLIP.MP4", ProfileType::MODE, "CLIP_palette_mode.png"},
         NameCase{"Fête 🎬 $x; 'q'.webm", ProfileType::VIBRANT,
-                 "Fête 🎬 $x; 'q'_palette_vibrant.png"}));
+                 "Fête 🎬 $x; 'q'_palette_vibrant.png"}),
+    [](const auto& info) { return case_name(info.param.video); });
 
 TEST(OutputFileNameTest, EveryProfileGivesItsLowerCaseName) {
     const std::pair<ProfileType, const char*> expected[] = {
@@ -91,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "/out/Movie_palette_vibrant.png"},
         PathCase{"/videos/a/Movie.mkv", ProfileType::VIBRANT, "/out/",
                  "/out/Movie_palette_vibrant.png"},
-        PathCase{"Movie.mkv", ProfileType::HIGHLIGHT, "rel", "rel/Movie_palette_highlight.png"}));
+        PathCase{"Movie.mkv", ProfileType::HIGHLIGHT, "rel", "rel/Movie_palette_highlight.png"}),
+    [](const auto& info) {
+        return case_name(info.param.video) + "_into_" +
+               (info.param.folder ? case_name(*info.param.folder) : "its_own_folder");
+    });
 
 #ifdef _WIN32
 constexpr bool ON_WINDOWS = true;
@@ -114,8 +122,9 @@ TEST_P(NativeOutputPathTest, RulesOfThisSystem) {
     const NativeCase& c = GetParam();
     const std::optional<std::filesystem::path> folder =
         c.folder ? std::optional<std::filesystem::path>(path_from_bytes(*c.folder)) : std::nullopt;
-    EXPECT_EQ(path_to_bytes(output_path_for(path_from_bytes(c.video), ProfileType::VIBRANT, folder)),
-              ON_WINDOWS ? c.on_windows : c.elsewhere);
+    EXPECT_EQ(
+        path_to_bytes(output_path_for(path_from_bytes(c.video), ProfileType::VIBRANT, folder)),
+        ON_WINDOWS ? c.on_windows : c.elsewhere);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{"C:\\Videos\\Fête.mkv", "D:\\Out", "D:\\Out\\Fête_palette_vibrant.png",
                    "D:\\Out/C:\\Videos\\Fête_palette_vibrant.png"},
         NativeCase{"C:/Videos/Movie.mkv", "D:/Out/", "D:/Out/Movie_palette_vibrant.png",
-                   "D:/Out/Movie_palette_vibrant.png"}));
+                   "D:/Out/Movie_palette_vibrant.png"}),
+    [](const auto& info) {
+        return case_name(info.param.video) + "_into_" +
+               (info.param.folder ? case_name(*info.param.folder) : "its_own_folder");
+    });
 
 // Names read from data: the palette goes directly into the chosen folder whatever the name,
 // or nowhere when its last component names no file. Paths in bytes; nullptr: no palette.
@@ -180,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         InsideCase{"C:x.mp4", "out", nullptr, "out/C:x_palette_mode.png"},
         InsideCase{"C:\\", "out", nullptr, "out/C:\\_palette_mode.png"},
         InsideCase{"..\\..\\x.mp4", "out", "out/x_palette_mode.png",
-                   "out/..\\..\\x_palette_mode.png"}));
+                   "out/..\\..\\x_palette_mode.png"}),
+    [](const auto& info) {
+        return case_name(info.param.video) + "_in_" + case_name(info.param.folder);
+    });
 
 TEST(OutputPathInsideTest, NameHoldingANulGetsNoPalette) {
     using namespace std::string_literals;
@@ -188,6 +204,42 @@ TEST(OutputPathInsideTest, NameHoldingANulGetsNoPalette) {
         EXPECT_FALSE(output_path_inside(path_from_bytes(video), ProfileType::MODE, "out"));
     }
 }
+
+// The last component and the folder holding it are read the same way everywhere a name is
+// needed: the palette's name, its folder, the window's rows and the command's sorting.
+struct ComponentCase {
+    const char* label;
+    std::string path;
+    std::string name;
+    std::string folder;
+};
+
+void PrintTo(const ComponentCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class LastComponentTest : public ::testing::TestWithParam<ComponentCase> {};
+
+TEST_P(LastComponentTest, NameAndFolderIgnoreTrailingSeparators) {
+    const ComponentCase& c = GetParam();
+    const std::filesystem::path path = path_from_bytes(c.path);
+    EXPECT_EQ(path_to_bytes(last_component(path)), c.name);
+    EXPECT_EQ(path_to_bytes(folder_of_last_component(path)), c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LastComponentTest,
+    ::testing::Values(ComponentCase{"File", "/v/Movie.mp4", "Movie.mp4", "/v"},
+                      ComponentCase{"FolderWithSeparators", "/v/Trip.mov//", "Trip.mov", "/v"},
+                      ComponentCase{"BareName", "clip.avi", "clip.avi", ""},
+                      ComponentCase{"Root", "/", "", "/"},
+#ifndef _WIN32
+                      // Bytes that are not UTF-8, and a newline, are parts of a name like any other
+                      ComponentCase{"StrayByteAndNewline", "/v\xff/a\nb\xfe.mp4/", "a\nb\xfe.mp4",
+                                    "/v\xff"},
+#endif
+                      ComponentCase{"Empty", "", "", ""}),
+    [](const ::testing::TestParamInfo<ComponentCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace tondoreel

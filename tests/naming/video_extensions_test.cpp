@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "case_name.h"
 #include "core/naming/path_bytes.h"
 #include "temp_dir.h"
 
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"movie", false}, ExtensionCase{"/videos.mp4/movie", false},
                       ExtensionCase{"movie.mp4 ", false}, ExtensionCase{"movie.mpeg", false},
                       ExtensionCase{"movie.mp", false}, ExtensionCase{"mp4", false},
-                      ExtensionCase{"", false}, ExtensionCase{"/", false}));
+                      ExtensionCase{"", false}, ExtensionCase{"/", false}),
+    [](const auto& info) { return case_name(info.param.path); });
 
 TEST(ExtensionTest, BackslashSeparatesOnlyUnderWindowsRules) {
     EXPECT_TRUE(has_supported_extension("C:\\Videos\\clip.MOV", WINDOWS));
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         SamePathCase{"C:\\Videos\\A.mp4", "C:/Videos/A.mp4", false, true},
         SamePathCase{"C:Videos/a.mp4", "C:/Videos/a.mp4", false, false},
         SamePathCase{"\\\\server\\share\\a.mp4", "\\server\\share\\a.mp4", false, false},
-        SamePathCase{"//a/b", "/a/b", true, false}, SamePathCase{"", ".", true, true}));
+        SamePathCase{"//a/b", "/a/b", true, false}, SamePathCase{"", ".", true, true}),
+    [](const auto& info) { return case_name(info.param.a) + "_vs_" + case_name(info.param.b); });
 
 // The rules of the system the program runs on apply to its own paths: Windows' backslashes,
 // drive letters and letter case there, and case-sensitive slashes-only names elsewhere.
@@ -110,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NativeCase{"/v/A.mp4", "/v/a.mp4", true, false},
                       NativeCase{"C:\\Videos\\Trip.MOV", "c:/videos/trip.mov", true, false},
                       NativeCase{"v\\a.mp4", "v/a.mp4", true, false},
-                      NativeCase{"\\\\server\\share\\a.mp4", "/server/share/a.mp4", false, false}));
+                      NativeCase{"\\\\server\\share\\a.mp4", "/server/share/a.mp4", false, false}),
+    [](const auto& info) { return case_name(info.param.a) + "_vs_" + case_name(info.param.b); });
 
 struct NativeExtensionCase {
     const char* path;
@@ -130,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Names, NativeExtensionTest,
                          ::testing::Values(NativeExtensionCase{"C:\\Videos\\Trip.mov\\", true,
                                                                false},
                                            NativeExtensionCase{"x\\.mp4", false, true},
-                                           NativeExtensionCase{"D:clip.MKV", true, true}));
+                                           NativeExtensionCase{"D:clip.MKV", true, true}),
+                         [](const auto& info) { return case_name(info.param.path); });
 
 TEST(SamePathTest, SymbolicLinksAreNotFollowed) {
     testing::TempDir dir;

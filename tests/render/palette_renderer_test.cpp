@@ -180,7 +180,8 @@ TEST_P(RimTest, AxisPixelsCarryTheWedgesThatMeetThere) {
     EXPECT_TRUE(one_of(c - rim, c, {269, 270})) << "left of the centre";
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, RimTest, ::testing::Values(400, 2001, 4000));
+INSTANTIATE_TEST_SUITE_P(Resolutions, RimTest, ::testing::Values(400, 2001, 4000),
+                         [](const auto& info) { return "side_" + std::to_string(info.param); });
 
 // Centre, radius and margins: the disc touches the square from (2, 2) to (2c - 2, 2c - 2).
 struct DiscPlacement {
@@ -213,7 +214,10 @@ TEST_P(PlacementTest, DiscIsCentredWithATwoPixelMargin) {
 INSTANTIATE_TEST_SUITE_P(Resolutions, PlacementTest,
                          ::testing::Values(DiscPlacement{4000, 2000}, DiscPlacement{2001, 1000},
                                            DiscPlacement{2000, 1000}, DiscPlacement{101, 50},
-                                           DiscPlacement{8, 4}, DiscPlacement{7, 3}));
+                                           DiscPlacement{8, 4}, DiscPlacement{7, 3}),
+                         [](const auto& info) {
+                             return "side_" + std::to_string(info.param.resolution);
+                         });
 
 }  // namespace
 }  // namespace tondoreel

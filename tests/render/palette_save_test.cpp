@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "core/render/palette_renderer.h"
-#include "core/render/png_writer.h"
+#include "libpng_writer.h"
 #include "png_file.h"
 #include "test_video.h"
 
@@ -69,7 +69,12 @@ TEST_P(SavedPaletteTest, DecodesToExactlyTheRasterWithOnlyCriticalChunks) {
 INSTANTIATE_TEST_SUITE_P(Palettes, SavedPaletteTest,
                          ::testing::Values(RoundTrip{101, 360, false}, RoundTrip{101, 360, true},
                                            RoundTrip{600, 7, false}, RoundTrip{600, 360, true},
-                                           RoundTrip{2001, 360, true}, RoundTrip{6, 1, false}));
+                                           RoundTrip{2001, 360, true}, RoundTrip{6, 1, false}),
+                         [](const auto& info) {
+                             return "side_" + std::to_string(info.param.resolution) + "_wedges_" +
+                                    std::to_string(info.param.wedges) +
+                                    (info.param.transparent ? "_transparent" : "_black");
+                         });
 
 TEST(PaletteSaveTest, TransparentFileHasClearCornersAndOpaqueWedges) {
     TempDir dir;
@@ -208,16 +213,27 @@ TEST_F(FailedSaveTest, ImageThatIsNotAPaletteIsRefused) {
 
 // Every encoder setting the benchmark compares must give a valid file of the same pixels,
 // including rows wider than deflate's window.
-class PngOptionsTest
-    : public ::testing::TestWithParam<std::tuple<std::optional<PngFilter>, PngStrategy>> {};
+// The row filtering libpng is told: no filter (its own default), one of the five for every row,
+// or adaptive filtering by name.
+struct LibpngFilter {
+    std::optional<PngFilter> filter;
+    bool adaptive = false;
+};
+
+void PrintTo(const LibpngFilter& f, std::ostream* out) {
+    *out << (f.adaptive ? "adaptive" : f.filter ? to_string(*f.filter) : "libpng's default");
+}
+
+class PngOptionsTest : public ::testing::TestWithParam<std::tuple<LibpngFilter, PngStrategy>> {};
 
 TEST_P(PngOptionsTest, EncodesTheSamePixels) {
     const auto [filter, strategy] = GetParam();
     TempDir dir;
     const PaletteImage disc = PaletteRenderer(120).render(wheel_colors(360), true);
     for (const PaletteImage& img : {disc, noise_image(50, 3)}) {
-        PngOptions options;
-        options.filter = filter;
+        LibpngOptions options;
+        options.filter = filter.filter;
+        options.adaptive_filter = filter.adaptive;
         options.strategy = strategy;
         const std::filesystem::path path = dir / "options.png";
         { std::ofstream touch(path); }
@@ -233,12 +249,19 @@ TEST_P(PngOptionsTest, EncodesTheSamePixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PngOptionsTest,
-    ::testing::Combine(::testing::Values(std::nullopt, PngFilter::NONE, PngFilter::SUB,
-                                         PngFilter::UP, PngFilter::AVERAGE, PngFilter::PAETH,
-                                         PngFilter::ADAPTIVE),
+    ::testing::Combine(::testing::Values(LibpngFilter{}, LibpngFilter{PngFilter::NONE},
+                                         LibpngFilter{PngFilter::SUB}, LibpngFilter{PngFilter::UP},
+                                         LibpngFilter{PngFilter::AVERAGE},
+                                         LibpngFilter{PngFilter::PAETH},
+                                         LibpngFilter{std::nullopt, true}),
                        ::testing::Values(PngStrategy::DEFAULT, PngStrategy::FILTERED,
                                          PngStrategy::RLE, PngStrategy::HUFFMAN_ONLY,
-                                         PngStrategy::FIXED)));
+                                         PngStrategy::FIXED)),
+    [](const auto& info) {
+        const std::optional<PngFilter> filter = std::get<0>(info.param);
+        return "filter_" + std::string(filter ? to_string(*filter) : "unset") + "_strategy_" +
+               std::string(to_string(std::get<1>(info.param)));
+    });
 
 TEST(PngWriterTest, RowsWiderThanTheDeflateWindowRoundTrip) {
     TempDir dir;

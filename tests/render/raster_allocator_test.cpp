@@ -28,7 +28,8 @@ TEST_P(RasterAllocatorTest, BlocksAreWholeAndLargeOnesHugePageAligned) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RasterAllocatorTest,
                          ::testing::Values(1, 4095, (std::size_t{8} << 20) - 1,
                                            std::size_t{8} << 20, (std::size_t{8} << 20) + 1,
-                                           (std::size_t{16} << 20) + 3, 8000u * 8000u * 4u));
+                                           (std::size_t{16} << 20) + 3, 8000u * 8000u * 4u),
+                         [](const auto& info) { return "bytes_" + std::to_string(info.param); });
 
 TEST(RasterBytesTest, BehavesAsAVectorOfZeroedBytes) {
     RasterBytes pixels(std::size_t{20} << 20, 0);

@@ -92,7 +92,11 @@ TEST_P(FastFillerTest, PaintsExactlyThePixelsOfThePerPixelRule) {
 INSTANTIATE_TEST_SUITE_P(SmallAndOddSizes, FastFillerTest,
                          ::testing::Combine(::testing::Values(4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 31,
                                                               64, 101, 400, 401),
-                                            ::testing::Values(3, 4)));
+                                            ::testing::Values(3, 4)),
+                         [](const auto& info) {
+                             return "side_" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == 4 ? "_rgba" : "_rgb");
+                         });
 
 // Away from the boundary rays (by more than a hundredth of a pixel), every disc pixel must carry
 // the wedge that floating-point trigonometry puts it in: wedge 0 from 6 o'clock, the following
@@ -134,7 +138,8 @@ TEST_P(WedgeOrientationTest, WedgesRunCounterClockwiseFromSixOClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WedgeCounts, WedgeOrientationTest,
-                         ::testing::Values(1u, 2u, 3u, 4u, 7u, 360u));
+                         ::testing::Values(1u, 2u, 3u, 4u, 7u, 360u),
+                         [](const auto& info) { return "wedges_" + std::to_string(info.param); });
 
 TEST(WedgeBoundariesTest, AxisRaysAreExact) {
     const std::int64_t s = WEDGE_DIRECTION_SCALE;

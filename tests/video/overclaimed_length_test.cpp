@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Claim{2500000, "Video reports 2500000 frames, but its stream ends after 240"},
                       Claim{2147483648U,
                             "Video reports 2147483648 frames, but its stream ends after 240"}),
-    [](const ::testing::TestParamInfo<Claim>& info) { return std::to_string(info.param.frames); });
+    [](const ::testing::TestParamInfo<Claim>& info) {
+        return "claims_" + std::to_string(info.param.frames) + "_frames";
+    });
 
 }  // namespace
 }  // namespace tondoreel::testing

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "case_name.h"
 #include "core/video/preview_processor.h"
 #include "core/video/video_open_error.h"
 #include "core/video/video_processor.h"
@@ -283,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ProtocolLikeName,
                          ::testing::Values("pipe:0.mp4", "concat:other.avi", "file:other.avi",
                                            "subfile,,start,0,end,0,,:other.avi"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             return std::to_string(info.index);
+                             return case_name(info.param);
                          });
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "fake_frame_source.h"
 #include "test_video.h"
@@ -32,10 +34,32 @@ TEST_P(UnusableMetadata, GivesNothingAndReleasesTheCapture) {
     EXPECT_EQ(video->open_sources, 0);
 }
 
+// A reported number as part of a case's name: "24", "minus_5", "0_point_9", "nan", "inf",
+// "minus_1e30".
+std::string number_name(double value) {
+    std::ostringstream text;
+    text << value;
+    std::string name;
+    for (const char c : text.str()) {
+        if (c == '-') {
+            name += "minus_";
+        } else if (c == '.') {
+            name += "_point_";
+        } else if (c != '+') {
+            name += c;
+        }
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(RateOrCount, UnusableMetadata,
                          ::testing::Values(Reported{0, 120}, Reported{-24, 120}, Reported{NaN, 120},
                                            Reported{INF, 120}, Reported{24, 0}, Reported{24, -5},
-                                           Reported{24, 0.9}, Reported{24, -1e30}));
+                                           Reported{24, 0.9}, Reported{24, -1e30}),
+                         [](const auto& info) {
+                             return "fps_" + number_name(info.param.fps) + "_frames_" +
+                                    number_name(info.param.frame_count);
+                         });
 
 TEST(VideoMetadata, TruncatesTheReportedNumbers) {
     auto video = std::make_shared<FakeVideo>();

@@ -436,7 +436,12 @@ TEST_P(ThrottleTest, OnlyUnthrottledScansShrinkOnASecondThread) {
 INSTANTIATE_TEST_SUITE_P(CpuLimits, ThrottleTest,
                          ::testing::Values(Throttle{0.1, 0.25, 0.003}, Throttle{0.25, 0.25, 0.003},
                                            Throttle{0.5, 0.5, 0.002}, Throttle{0.75, 0.75, 0.001},
-                                           Throttle{1.0, 1.0, 0}, Throttle{1.5, 1.0, 0}));
+                                           Throttle{1.0, 1.0, 0}, Throttle{1.5, 1.0, 0}),
+                         [](const auto& info) {
+                             return "limit_" +
+                                    std::to_string(static_cast<int>(info.param.given * 100 + 0.5)) +
+                                    "_percent";
+                         });
 
 TEST(VideoProcessorDefaults, ThrottleAtThreeQuartersWithSixteenPixelThumbnails) {
     const VideoProcessor processor;

@@ -27,4 +27,11 @@ std::filesystem::path last_component(const std::filesystem::path& path) {
     return path_from_bytes(std::string(last_component(path_to_bytes(path), PathRules::native())));
 }
 
+std::filesystem::path folder_of_last_component(std::filesystem::path path) {
+    while (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();
+    }
+    return path.parent_path();
+}
+
 }  // namespace tondoreel

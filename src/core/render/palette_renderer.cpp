@@ -4,9 +4,10 @@
 #include <system_error>
 #include <thread>
 
-#include "core/render/atomic_file.h"
-#include "core/render/png_band_writer.h"
+#include "core/naming/path_bytes.h"
+#include "core/png/png_band_writer.h"
 #include "core/render/sector_filler.h"
+#include "core/save/atomic_file.h"
 
 namespace tondoreel {
 
@@ -24,7 +25,8 @@ void check_saveable(const PaletteImage& img) {
 
 }  // namespace
 
-PaletteRenderer::PaletteRenderer(int resolution) : _resolution(resolution) {}
+PaletteRenderer::PaletteRenderer(int resolution, const SaveSystemCalls& calls)
+    : _resolution(resolution), _calls(&calls) {}
 
 PaletteImage PaletteRenderer::render(std::span<const RgbColor> colors, bool transparent_bg) const {
     if (colors.empty()) {
@@ -51,14 +53,14 @@ void PaletteRenderer::save(const PaletteImage& img,
 void PaletteRenderer::save(const PaletteImage& img, const std::filesystem::path& output_path,
                            const std::function<bool()>& should_cancel) const {
     check_saveable(img);
-    AtomicFile file(output_path);
+    AtomicFile file(output_path, *_calls);
     const PngImageView image{img.pixels.data(), img.size, img.size, img.channels};
     try {
         write_png_in_bands(file, image, PngOptions::smallest_for(img.size, img.channels),
                            png_band_count(image, std::thread::hardware_concurrency()),
                            should_cancel);
     } catch (const std::system_error& e) {
-        throw std::system_error(e.code(), output_path.string());
+        throw std::system_error(e.code(), path_to_bytes(output_path));
     }
     file.commit();
 }

@@ -8,7 +8,8 @@
 
 #include "core/color/rgb_color.h"
 #include "core/render/raster_allocator.h"
-#include "core/render/save_cancelled.h"
+#include "core/save/save_cancelled.h"
+#include "core/save/save_system_calls.h"
 
 namespace tondoreel {
 
@@ -23,7 +24,10 @@ struct PaletteImage {
 // Paints wedge colours as the sectors of a disc and writes the disc as a PNG file.
 class PaletteRenderer {
 public:
-    explicit PaletteRenderer(int resolution = 4000);
+    // Saves go through `calls`, which must outlive the renderer: the system's own unless a test
+    // hands it others.
+    explicit PaletteRenderer(int resolution = 4000,
+                             const SaveSystemCalls& calls = system_save_calls());
 
     int resolution() const { return _resolution; }
 
@@ -45,6 +49,7 @@ public:
 
 private:
     int _resolution;
+    const SaveSystemCalls* _calls;
 };
 
 }  // namespace tondoreel

@@ -1,4 +1,7 @@
-#include "name_text.h"
+#include "batch/name_text.h"
+
+#include <QByteArray>
+#include <QFile>
 
 namespace tondoreel {
 
@@ -88,7 +91,33 @@ QString hex(unsigned value, int digits) {
 
 }  // namespace
 
-QString text_from_bytes(std::string_view bytes) {
+QString display_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(std::filesystem::path(path).make_preferred().native());
+#else
+    // Qt's own decoding of file names, so that our text matches what QFileInfo and the file
+    // dialogs show; std::filesystem's UTF-16 conversion would throw on a stray byte.
+    return display_text_from_bytes(path.native());
+#endif
+}
+
+QString display_text_from_bytes(std::string_view bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::filesystem::path display_path(const QString& text) {
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
+}
+
+QString display_file_name(const std::filesystem::path& path) {
+    return display_text(last_component(path));
+}
+
+QString exact_text_from_bytes(std::string_view bytes) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     std::size_t at = 0;
@@ -108,7 +137,7 @@ QString text_from_bytes(std::string_view bytes) {
     return text;
 }
 
-std::string bytes_from_text(const QString& text) {
+std::string exact_bytes(const QString& text) {
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -7,8 +7,8 @@ namespace tondoreel {
 
 // The system calls through which a save creates, flushes and renames its files. They are few
 // and their failures (EIO from fsync, a refused rename, a folder that takes no new file) are
-// rare in real life but decide whether an earlier palette survives; tests put other calls in
-// place to provoke each failure on purpose. Each returns the system's error, or no error.
+// rare in real life but decide whether an earlier palette survives; a test hands a save other
+// calls to provoke each failure on purpose. Each returns the system's error, or no error.
 struct SaveSystemCalls {
     // open(2) (_wopen on Windows) with the given flags and mode; `fd` receives the descriptor.
     std::error_code (*open)(const std::filesystem::path& path, int flags, int mode, int& fd);
@@ -18,23 +18,7 @@ struct SaveSystemCalls {
     std::error_code (*rename)(const std::filesystem::path& from, const std::filesystem::path& to);
 };
 
-// The system's own calls.
+// The system's own calls: what every save uses unless it is given others.
 const SaveSystemCalls& system_save_calls();
-
-// The calls every save uses: the system's own unless a test put others in place.
-const SaveSystemCalls& save_calls();
-
-// Puts `calls` in force for saves started while it lives. For tests: it must not change while
-// a save runs.
-class ScopedSaveCalls {
-public:
-    explicit ScopedSaveCalls(const SaveSystemCalls& calls);
-    ~ScopedSaveCalls();
-    ScopedSaveCalls(const ScopedSaveCalls&) = delete;
-    ScopedSaveCalls& operator=(const ScopedSaveCalls&) = delete;
-
-private:
-    const SaveSystemCalls* _previous;
-};
 
 }  // namespace tondoreel

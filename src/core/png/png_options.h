@@ -6,8 +6,8 @@
 
 namespace tondoreel {
 
-// The PNG row filters (filter method 0). ADAPTIVE lets the writer pick one per row.
-enum class PngFilter { NONE, SUB, UP, AVERAGE, PAETH, ADAPTIVE };
+// The PNG row filters (filter method 0).
+enum class PngFilter { NONE, SUB, UP, AVERAGE, PAETH };
 
 // The deflate strategies of zlib.
 enum class PngStrategy { DEFAULT, FILTERED, HUFFMAN_ONLY, RLE, FIXED };
@@ -21,13 +21,6 @@ struct PngOptions {
     std::optional<PngFilter> filter;
     std::optional<PngStrategy> strategy;
     std::optional<int> memory_level;  // 1..9, zlib's hash table size
-
-    // libpng as it comes: what a program gets that sets nothing (zlib level 6, adaptive
-    // filtering per row, the filtered strategy).
-    static PngOptions libpng_defaults();
-
-    // libpng at the highest compression level, everything else as it comes.
-    static PngOptions libpng_level9_adaptive();
 
     // The settings that give the smallest palette files for a row of `width` pixels of
     // `channels` bytes each, as measured by bench_palette.

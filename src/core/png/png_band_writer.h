@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/render/byte_sink.h"
-#include "core/render/png_options.h"
+#include "core/png/png_options.h"
+#include "core/save/byte_sink.h"
 
 namespace tondoreel {
 
@@ -28,8 +28,8 @@ int png_band_count(const PngImageView& image, unsigned threads);
 
 // Writes `image` as a PNG stream into `out`, compressed in `bands` bands (at most one per row)
 // by as many threads as the processor has, at most one per band: 8 bits per channel, colour type 2
-// or 6, no interlacing, and only IHDR, IDAT and IEND. `options` must name one of the five fixed row
-// filters; an absent or adaptive filter throws std::invalid_argument. Returns the number of bytes
+// or 6, no interlacing, and only IHDR, IDAT and IEND. `options` must name a row filter; an
+// absent one (libpng's choice per row) throws std::invalid_argument. Returns the number of bytes
 // written.
 //
 // `should_cancel`, when given, is asked on the calling thread only: once before any work and

@@ -7,7 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/render/byte_sink.h"
+#include "core/save/byte_sink.h"
+#include "core/save/save_system_calls.h"
 
 namespace tondoreel {
 
@@ -40,8 +41,10 @@ public:
     // Opens the new file. The folder is never created: a missing folder throws
     // std::system_error with the system's message and the target path, and so does a target
     // refused above (a folder: "Is a directory"; a link not followed: "Permission denied"; the
-    // others with the texts of SaveRefusal).
-    explicit AtomicFile(std::filesystem::path target);
+    // others with the texts of SaveRefusal). Every file is opened, flushed and renamed through
+    // `calls`, which must outlive the file.
+    explicit AtomicFile(std::filesystem::path target,
+                        const SaveSystemCalls& calls = system_save_calls());
     ~AtomicFile() override;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -67,6 +70,7 @@ private:
     std::error_code _commit_in_place();
     void _discard() noexcept;
 
+    const SaveSystemCalls* _calls;
     std::filesystem::path _target;
     std::filesystem::path _destination;
     std::filesystem::path _temp_path;  // the temporary's name, once it has one
@@ -89,7 +93,8 @@ std::error_code make_error_code(SaveRefusal refusal);
 // bound to fail is then known before the work that leads up to it (minutes of decoding, for a
 // film). Throws what AtomicFile(target) throws; leaves nothing behind. A folder that takes no
 // new file passes when the target is there and writable, since the save writes it in place.
-void check_can_save(const std::filesystem::path& target);
+void check_can_save(const std::filesystem::path& target,
+                    const SaveSystemCalls& calls = system_save_calls());
 
 // The error for a failed system call on `path`: std::system_error with that code, whose
 // message reads "<path>: <system text>".

@@ -1,4 +1,4 @@
-#include "core/render/png_chunks.h"
+#include "core/png/png_chunks.h"
 
 #include <zlib.h>
 

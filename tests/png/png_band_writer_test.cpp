@@ -1,4 +1,4 @@
-#include "core/render/png_band_writer.h"
+#include "core/png/png_band_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/render/palette_renderer.h"
-#include "core/render/png_writer.h"
+#include "libpng_writer.h"
 #include "png_file.h"
 #include "test_video.h"
 
@@ -242,7 +242,11 @@ TEST_P(BandedPngSizeTest, PaletteIsAtMostOnePercentLargerThanOnOneThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, BandedPngSizeTest,
-                         ::testing::Combine(::testing::Values(2000, 4000), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(2000, 4000), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "side_" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_transparent" : "_black");
+                         });
 
 TEST(BandedPngSizeTest, OneBandIsByteForByteLibpngsFile) {
     for (const bool transparent : {false, true}) {
@@ -302,13 +306,12 @@ TEST(BandedPngStopTest, SinkFailureComesOutWithItsCode) {
     }
 }
 
-TEST(BandedPngStopTest, AdaptiveOrAbsentFilterIsRefused) {
+// Without a filter libpng would pick one per row (adaptive filtering), which only it does.
+TEST(BandedPngStopTest, AbsentFilterIsRefused) {
     const TestImage img = stripes(10, 10, 3);
     MemorySink sink;
     PngOptions absent;
     EXPECT_THROW(write_png_in_bands(sink, img.view(), absent, 2), std::invalid_argument);
-    EXPECT_THROW(write_png_in_bands(sink, img.view(), with_filter(PngFilter::ADAPTIVE), 2),
-                 std::invalid_argument);
     EXPECT_TRUE(sink.bytes.empty());
 }
 
@@ -337,11 +340,17 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BandCountTest,
                                            BandCountCase{2000, 2000, 3, 8, 11},  // 12 MB
                                            BandCountCase{8000, 8000, 4, 0, 1},   // unknown
                                            BandCountCase{8000, 8000, 4, 1, 1},
-                                           BandCountCase{300, 300, 4, 2, 1},      // 360 KB
-                                           BandCountCase{600, 600, 3, 8, 1},      // 1.08 MB
-                                           BandCountCase{1000, 1000, 4, 8, 3},    // 4 MB
-                                           BandCountCase{16384, 300, 4, 8, 18},   // 19.7 MB
-                                           BandCountCase{16384, 20, 4, 64, 1}));  // 1.3 MB
+                                           BandCountCase{300, 300, 4, 2, 1},     // 360 KB
+                                           BandCountCase{600, 600, 3, 8, 1},     // 1.08 MB
+                                           BandCountCase{1000, 1000, 4, 8, 3},   // 4 MB
+                                           BandCountCase{16384, 300, 4, 8, 18},  // 19.7 MB
+                                           BandCountCase{16384, 20, 4, 64, 1}),  // 1.3 MB
+                         [](const auto& info) {
+                             const BandCountCase& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    (c.channels == 4 ? "_rgba_" : "_rgb_") +
+                                    std::to_string(c.threads) + "_threads";
+                         });
 
 TEST(JoinAdler32Test, EqualsTheChecksumOfTheJoinedData) {
     std::vector<std::uint8_t> data(200000);

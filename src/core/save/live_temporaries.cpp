@@ -1,4 +1,4 @@
-#include "core/render/live_temporaries.h"
+#include "core/save/live_temporaries.h"
 
 #include <algorithm>
 #include <mutex>

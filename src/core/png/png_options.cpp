@@ -1,4 +1,4 @@
-#include "core/render/png_options.h"
+#include "core/png/png_options.h"
 
 #include <zlib.h>
 
@@ -30,8 +30,6 @@ std::string_view to_string(PngFilter filter) {
             return "average";
         case PngFilter::PAETH:
             return "paeth";
-        case PngFilter::ADAPTIVE:
-            return "adaptive";
     }
     return "?";
 }
@@ -50,16 +48,6 @@ std::string_view to_string(PngStrategy strategy) {
             return "fixed";
     }
     return "?";
-}
-
-PngOptions PngOptions::libpng_defaults() {
-    PngOptions options;
-    options.compression_level.reset();
-    return options;
-}
-
-PngOptions PngOptions::libpng_level9_adaptive() {
-    return PngOptions{};
 }
 
 PngOptions PngOptions::smallest_for(int width, int channels) {

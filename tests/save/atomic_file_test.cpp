@@ -1,4 +1,4 @@
-#include "core/render/atomic_file.h"
+#include "core/save/atomic_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/render/palette_renderer.h"
-#include "core/render/save_system_calls.h"
+#include "core/save/save_system_calls.h"
 #include "png_file.h"
 #include "test_video.h"
 
@@ -545,17 +545,13 @@ protected:
 
 TEST_P(SystemCallTest, SaveSucceedsOrLeavesTheEarlierPaletteAndNoTemporary) {
     const CallCase& c = GetParam();
-    {
-        const ScopedSaveCalls fake(FAKE_CALLS);
-        try {
-            PaletteRenderer(48).save(small_palette(), _dir / "palette.png");
-            EXPECT_EQ(c.expected_error, 0) << "the save succeeded";
-        } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code().value(), c.expected_error) << e.what();
-            EXPECT_NE(std::string(e.what()).find((_dir / "palette.png").string()),
-                      std::string::npos)
-                << e.what();
-        }
+    try {
+        PaletteRenderer(48, FAKE_CALLS).save(small_palette(), _dir / "palette.png");
+        EXPECT_EQ(c.expected_error, 0) << "the save succeeded";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), c.expected_error) << e.what();
+        EXPECT_NE(std::string(e.what()).find((_dir / "palette.png").string()), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(FakeSystem::state().log, c.expected_log);
     EXPECT_EQ(folder_entries(_dir.path()), std::vector<std::string>{"palette.png"});
@@ -628,6 +624,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {"refused open", "refused open", "refused open"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The calls belong to the saves that were given them: no other save uses them.
+TEST(SaveCallsTest, OnlyTheSavesGivenOtherCallsUseThem) {
+    TempDir dir;
+    // As if the folder took no new file.
+    FakeSystem::state() =
+        failing(&FakeSystem::tmpfile_error, EACCES, &FakeSystem::create_error, EACCES);
+    PaletteRenderer(48).save(small_palette(), dir / "system.png");
+    check_can_save(dir / "probe.png");
+    EXPECT_TRUE(FakeSystem::state().log.empty());
+    EXPECT_THROW(check_can_save(dir / "probe.png", FAKE_CALLS), std::system_error);
+    try {
+        PaletteRenderer(48, FAKE_CALLS).save(small_palette(), dir / "fake.png");
+        ADD_FAILURE() << "the save did not use the calls it was given";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::permission_denied);
+    }
+    FakeSystem::state() = {};
+    expect_palette_at(dir / "system.png", small_palette());
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"system.png"});
+}
+
 // The same refusal with a writable target: written in place, through the same file.
 TEST(InPlaceSaveTest, FolderThatTakesNoNewFileGetsThePaletteWrittenOverTheTarget) {
     TempDir dir;
@@ -636,15 +653,8 @@ TEST(InPlaceSaveTest, FolderThatTakesNoNewFileGetsThePaletteWrittenOverTheTarget
     const ino_t inode = inode_of(dir / "palette.png");
     FakeSystem::state() =
         failing(&FakeSystem::tmpfile_error, EACCES, &FakeSystem::create_error, EACCES);
-    {
-        const ScopedSaveCalls fake(FAKE_CALLS);
-        AtomicFile probe(dir / "palette.png");
-        EXPECT_EQ(probe.method(), AtomicFile::Method::IN_PLACE);
-    }
-    {
-        const ScopedSaveCalls fake(FAKE_CALLS);
-        PaletteRenderer(48).save(small_palette(), dir / "palette.png");
-    }
+    EXPECT_EQ(AtomicFile(dir / "palette.png", FAKE_CALLS).method(), AtomicFile::Method::IN_PLACE);
+    PaletteRenderer(48, FAKE_CALLS).save(small_palette(), dir / "palette.png");
     EXPECT_EQ(FakeSystem::state().log,
               (std::vector<std::string>{"refused open", "refused open", "open target",
                                         "refused open", "refused open", "open target", "sync file",
@@ -664,14 +674,11 @@ TEST(InPlaceSaveTest, FailedFlushIsReported) {
     FakeSystem::state() =
         failing(&FakeSystem::tmpfile_error, EACCES, &FakeSystem::create_error, EACCES);
     FakeSystem::state().file_sync_error = EIO;
-    {
-        const ScopedSaveCalls fake(FAKE_CALLS);
-        try {
-            PaletteRenderer(48).save(small_palette(), dir / "palette.png");
-            ADD_FAILURE() << "a failed flush went unreported";
-        } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code(), std::errc::io_error);
-        }
+    try {
+        PaletteRenderer(48, FAKE_CALLS).save(small_palette(), dir / "palette.png");
+        ADD_FAILURE() << "a failed flush went unreported";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::io_error);
     }
     EXPECT_EQ(FakeSystem::state().log, (std::vector<std::string>{"refused open", "refused open",
                                                                  "open target", "sync file"}));
@@ -684,14 +691,11 @@ TEST(InPlaceSaveTest, CancelLeavesTheTargetUntouched) {
     write_text(dir / "palette.png", EARLIER);
     FakeSystem::state() =
         failing(&FakeSystem::tmpfile_error, EACCES, &FakeSystem::create_error, EACCES);
-    const PaletteRenderer renderer(1000);
+    const PaletteRenderer renderer(1000, FAKE_CALLS);
     const PaletteImage img = renderer.render(wheel_colors(360), true);
-    {
-        const ScopedSaveCalls fake(FAKE_CALLS);
-        int asked = 0;
-        EXPECT_THROW(renderer.save(img, dir / "palette.png", [&] { return ++asked == 3; }),
-                     SaveCancelled);
-    }
+    int asked = 0;
+    EXPECT_THROW(renderer.save(img, dir / "palette.png", [&] { return ++asked == 3; }),
+                 SaveCancelled);
     FakeSystem::state() = {};
     EXPECT_EQ(text_of(dir / "palette.png"), EARLIER);
     EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"palette.png"});

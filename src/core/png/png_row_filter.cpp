@@ -1,4 +1,4 @@
-#include "core/render/png_row_filter.h"
+#include "core/png/png_row_filter.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,10 +59,8 @@ void filter_png_row(PngFilter filter, const std::uint8_t* row, const std::uint8_
                 filtered[i] = static_cast<std::uint8_t>(row[i] - paeth(left(i), up(i), up_left(i)));
             }
             return;
-        case PngFilter::ADAPTIVE:
-            break;
     }
-    throw std::invalid_argument("Adaptive filtering is libpng's own: no fixed row filter");
+    throw std::invalid_argument("Not a PNG row filter");
 }
 
 }  // namespace tondoreel

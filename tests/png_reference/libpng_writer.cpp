@@ -1,4 +1,4 @@
-#include "core/render/png_writer.h"
+#include "libpng_writer.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/render/save_cancelled.h"
+#include "core/save/save_cancelled.h"
 
 namespace tondoreel {
 
@@ -172,22 +172,32 @@ int filter_mask(PngFilter filter) {
             return PNG_FILTER_AVG;
         case PngFilter::PAETH:
             return PNG_FILTER_PAETH;
-        case PngFilter::ADAPTIVE:
-            return PNG_ALL_FILTERS;
     }
     return LIBPNG_DEFAULT;
 }
 
-EncoderSettings encoder_settings(const PngOptions& options) {
+EncoderSettings encoder_settings(const LibpngOptions& options) {
     return {options.compression_level.value_or(LIBPNG_DEFAULT),
-            options.filter ? filter_mask(*options.filter) : LIBPNG_DEFAULT,
+            options.adaptive_filter ? PNG_ALL_FILTERS
+            : options.filter        ? filter_mask(*options.filter)
+                                    : LIBPNG_DEFAULT,
             options.strategy ? zlib_strategy(options) : LIBPNG_DEFAULT,
             options.memory_level.value_or(LIBPNG_DEFAULT)};
 }
 
 }  // namespace
 
-std::size_t write_png(ByteSink& out, PngImageView image, const PngOptions& options,
+LibpngOptions libpng_defaults() {
+    LibpngOptions options;
+    options.compression_level.reset();
+    return options;
+}
+
+LibpngOptions libpng_level9_adaptive() {
+    return LibpngOptions{};
+}
+
+std::size_t write_png(ByteSink& out, PngImageView image, const LibpngOptions& options,
                       const std::function<bool()>& should_cancel) {
     check_png_image(image);
     std::vector<unsigned char> buffer(OUTPUT_BUFFER_BYTES);
@@ -226,7 +236,7 @@ std::size_t write_png(ByteSink& out, PngImageView image, const PngOptions& optio
     return sink.written;
 }
 
-std::size_t write_png(int fd, PngImageView image, const PngOptions& options,
+std::size_t write_png(int fd, PngImageView image, const LibpngOptions& options,
                       const std::function<bool()>& should_cancel) {
     DescriptorSink out(fd);
     return write_png(out, image, options, should_cancel);

@@ -1,13 +1,4 @@
-#include "core/render/atomic_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "core/save/atomic_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,8 +7,9 @@
 #include <random>
 #include <string>
 
-#include "core/render/live_temporaries.h"
-#include "core/render/save_system_calls.h"
+#include "core/naming/path_bytes.h"
+#include "core/save/file_platform.h"
+#include "core/save/live_temporaries.h"
 
 namespace tondoreel {
 
@@ -27,86 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr int TEMP_NAME_ATTEMPTS = 32;
 constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit on a path's symbolic links
-
-// --- What differs between systems: flags, permission bits, closing, overwriting. ---
-
-#ifdef _WIN32
-constexpr int CREATE_FLAGS = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
-constexpr int CREATE_MODE = _S_IREAD | _S_IWRITE;
-constexpr int OVERWRITE_FLAGS = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
-
-int close_fd(int fd) {
-    return ::_close(fd);
-}
-
-// ReplaceFileW carries the replaced file's attributes over by itself.
-std::optional<unsigned> permission_bits(const fs::path&) {
-    return std::nullopt;
-}
-
-std::error_code set_permission_bits(int, unsigned) {
-    return {};
-}
-
-std::error_code truncate_to(int fd, std::size_t length) {
-    const errno_t error = ::_chsize_s(fd, static_cast<long long>(length));
-    return {error, std::generic_category()};
-}
-
-std::error_code rewind_fd(int fd) {
-    return ::_lseeki64(fd, 0, SEEK_SET) < 0 ? std::error_code(errno, std::generic_category())
-                                            : std::error_code();
-}
-#else
-constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-constexpr int CREATE_MODE = 0666;
-constexpr int OVERWRITE_FLAGS = O_WRONLY | O_CLOEXEC;
-
-int close_fd(int fd) {
-    return ::close(fd);
-}
-
-std::optional<unsigned> permission_bits(const fs::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<unsigned>(status.st_mode & 07777);
-}
-
-std::error_code set_permission_bits(int fd, unsigned bits) {
-    return ::fchmod(fd, static_cast<mode_t>(bits)) != 0
-               ? std::error_code(errno, std::generic_category())
-               : std::error_code();
-}
-
-std::error_code truncate_to(int fd, std::size_t length) {
-    return ::ftruncate(fd, static_cast<off_t>(length)) != 0
-               ? std::error_code(errno, std::generic_category())
-               : std::error_code();
-}
-
-std::error_code rewind_fd(int fd) {
-    return ::lseek(fd, 0, SEEK_SET) < 0 ? std::error_code(errno, std::generic_category())
-                                        : std::error_code();
-}
-#endif
-
-#ifdef O_TMPFILE
-// Gives the unnamed file behind `fd` the name `name`. Through /proc the link needs no privilege;
-// without /proc, AT_EMPTY_PATH does the same where the process may use it.
-std::error_code link_unnamed(int fd, const fs::path& name) {
-    char proc_path[64];
-    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, proc_path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return {};
-    }
-    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return {};
-    }
-    return {errno, std::generic_category()};
-}
-#endif
 
 // --- Names and places. ---
 
@@ -131,33 +43,6 @@ fs::path folder_of(const fs::path& target) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
-#ifndef _WIN32
-// The kernel's protected-symlinks rule: in a folder that is sticky and writable by everyone, a
-// link is followed only when it belongs to this user or to the folder's owner. The kernel
-// cannot apply it here, since the save follows the links itself (to replace the file, not the
-// link); without it, a link another user planted in such a folder would have the save replace
-// whatever file of ours it names.
-std::error_code may_follow(const fs::path& link) {
-    struct stat link_status {};
-    struct stat folder_status {};
-    if (::lstat(link.c_str(), &link_status) != 0 ||
-        ::stat(folder_of(link).c_str(), &folder_status) != 0) {
-        return {errno, std::generic_category()};
-    }
-    constexpr mode_t SHARED = S_ISVTX | S_IWOTH;
-    if ((folder_status.st_mode & SHARED) != SHARED || link_status.st_uid == ::geteuid() ||
-        link_status.st_uid == folder_status.st_uid) {
-        return {};
-    }
-    return std::make_error_code(std::errc::permission_denied);
-}
-#else
-// Windows has neither sticky folders nor link owners of that kind.
-std::error_code may_follow(const fs::path&) {
-    return {};
-}
-#endif
-
 // The file a path leads to once its last component's symbolic links are followed.
 fs::path follow_links(const fs::path& target) {
     fs::path path = target;
@@ -166,7 +51,7 @@ fs::path follow_links(const fs::path& target) {
         if (!fs::is_symlink(fs::symlink_status(path, error))) {
             return path;
         }
-        if (const std::error_code refused = may_follow(path)) {
+        if (const std::error_code refused = file_platform::may_follow(path, folder_of(path))) {
             throw_error(refused, target);
         }
         const fs::path link = fs::read_symlink(path, error);
@@ -185,7 +70,7 @@ fs::path destination_of(const fs::path& target) {
     // name of another file, maybe. The message shows the NUL as \0, since it would end the text.
     if (target.native().find(fs::path::value_type{}) != fs::path::string_type::npos) {
         std::string shown;
-        for (const char c : target.string()) {
+        for (const char c : path_to_bytes(target)) {
             shown += c == '\0' ? std::string("\\0") : std::string(1, c);
         }
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), shown);
@@ -235,14 +120,13 @@ bool refuses_new_files(std::error_code error) {
 }
 
 // Best effort: makes the rename itself durable. A failure here does not undo a finished save.
-void sync_folder([[maybe_unused]] const fs::path& folder) {
-#ifndef _WIN32  // MOVEFILE_WRITE_THROUGH already waited for the folder's entry
+void sync_folder(const SaveSystemCalls& calls, const fs::path& folder) {
+    const std::optional<int> flags = file_platform::open_flags().folder;
     int dir_fd = -1;
-    if (!save_calls().open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, dir_fd)) {
-        save_calls().sync(dir_fd);
-        close_fd(dir_fd);
+    if (flags && !calls.open(folder, *flags, 0, dir_fd)) {
+        calls.sync(dir_fd);
+        file_platform::close_file(dir_fd);
     }
-#endif
 }
 
 }  // namespace
@@ -257,22 +141,22 @@ std::error_code make_error_code(SaveRefusal refusal) {
 }
 
 void throw_error(std::error_code error, const fs::path& path) {
-    throw std::system_error(error, path.string());
+    throw std::system_error(error, path_to_bytes(path));
 }
 
 void throw_errno(int error_number, const fs::path& path) {
     throw_error({error_number, std::generic_category()}, path);
 }
 
-void check_can_save(const fs::path& target) {
+void check_can_save(const fs::path& target, const SaveSystemCalls& calls) {
     // Never committed: the destructor closes the file and removes a named temporary.
-    const AtomicFile probe(target);
+    const AtomicFile probe(target, calls);
 }
 
-AtomicFile::AtomicFile(fs::path target)
-    : _target(std::move(target)), _destination(destination_of(_target)) {
+AtomicFile::AtomicFile(fs::path target, const SaveSystemCalls& calls)
+    : _calls(&calls), _target(std::move(target)), _destination(destination_of(_target)) {
     const fs::path folder = folder_of(_destination);
-    _kept_permissions = permission_bits(_destination);
+    _kept_permissions = file_platform::permission_bits(_destination);
     if (!_open_unnamed(folder)) {
         _open_named(folder);
     }
@@ -285,24 +169,24 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-bool AtomicFile::_open_unnamed([[maybe_unused]] const fs::path& folder) {
-#ifdef O_TMPFILE
+bool AtomicFile::_open_unnamed(const fs::path& folder) {
     // Any refusal (a file system without unnamed files, a folder that takes no new file) is
     // looked at again by the named temporary, whose errors are the ones reported.
-    if (!save_calls().open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, CREATE_MODE, _fd)) {
+    const file_platform::OpenFlags& flags = file_platform::open_flags();
+    if (flags.unnamed && !_calls->open(folder, *flags.unnamed, flags.new_file_mode, _fd)) {
         _method = Method::UNNAMED_TEMPORARY;
         return true;
     }
     _fd = -1;
-#endif
     return false;
 }
 
 void AtomicFile::_open_named(const fs::path& folder) {
+    const file_platform::OpenFlags& flags = file_platform::open_flags();
     std::error_code error;
     for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
         const fs::path candidate = folder / fresh_temp_name();
-        error = save_calls().open(candidate, CREATE_FLAGS, CREATE_MODE, _fd);
+        error = _calls->open(candidate, flags.create, flags.new_file_mode, _fd);
         if (!error) {
             _temp_path = candidate;
             add_live_temporary(_temp_path);
@@ -318,7 +202,7 @@ void AtomicFile::_open_named(const fs::path& folder) {
     // the system fail (a full disc, a crash, a lost power) while the target is overwritten.
     // The content is therefore kept in memory and written only by commit(), so that an encoder
     // failure or a cancel never touches the target and the risk is limited to that one write.
-    if (refuses_new_files(error) && !save_calls().open(_destination, OVERWRITE_FLAGS, 0, _fd)) {
+    if (refuses_new_files(error) && !_calls->open(_destination, flags.overwrite, 0, _fd)) {
         _method = Method::IN_PLACE;
         return;
     }
@@ -330,7 +214,7 @@ void AtomicFile::_keep_permissions() const {
     // Best effort: a file we may not give those bits (another owner's set-group-ID bit, say)
     // is still saved, with the bits the system allows.
     if (_kept_permissions && _method != Method::IN_PLACE) {
-        set_permission_bits(_fd, *_kept_permissions);
+        file_platform::set_permission_bits(_fd, *_kept_permissions);
     }
 }
 
@@ -350,12 +234,11 @@ void AtomicFile::commit() {
         throw_error(error, _target);
     }
     _committed = true;
-    sync_folder(folder_of(_destination));
+    sync_folder(*_calls, folder_of(_destination));
 }
 
 std::error_code AtomicFile::_commit_temporary() {
-    std::error_code error = save_calls().sync(_fd);
-#ifdef O_TMPFILE
+    std::error_code error = _calls->sync(_fd);
     if (!error && _method == Method::UNNAMED_TEMPORARY) {
         // A name cannot be linked over an existing one: the file gets a fresh name first and is
         // renamed over the target like a named temporary. Only a process killed between these
@@ -363,7 +246,7 @@ std::error_code AtomicFile::_commit_temporary() {
         const fs::path folder = folder_of(_destination);
         for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
             const fs::path candidate = folder / fresh_temp_name();
-            error = link_unnamed(_fd, candidate);
+            error = file_platform::link_unnamed(_fd, candidate);
             if (!error) {
                 _temp_path = candidate;
                 add_live_temporary(_temp_path);
@@ -373,15 +256,14 @@ std::error_code AtomicFile::_commit_temporary() {
             }
         }
     }
-#endif
     // close can report a delayed write error (e.g. on network folders); it closes the descriptor
     // whatever it returns.
-    if (close_fd(_fd) != 0 && !error) {
-        error = {errno, std::generic_category()};
+    if (const std::error_code closed = file_platform::close_file(_fd); closed && !error) {
+        error = closed;
     }
     _fd = -1;
     if (!error) {
-        error = save_calls().rename(_temp_path, _destination);
+        error = _calls->rename(_temp_path, _destination);
     }
     if (!error) {
         drop_live_temporary(_temp_path);
@@ -391,7 +273,7 @@ std::error_code AtomicFile::_commit_temporary() {
 }
 
 std::error_code AtomicFile::_commit_in_place() {
-    std::error_code error = rewind_fd(_fd);
+    std::error_code error = file_platform::rewind_file(_fd);
     if (!error) {
         try {
             DescriptorSink(_fd).write(_pending.data(), _pending.size());
@@ -400,19 +282,19 @@ std::error_code AtomicFile::_commit_in_place() {
         }
     }
     if (!error) {
-        error = truncate_to(_fd, _pending.size());
+        error = file_platform::truncate_file(_fd, _pending.size());
     }
     if (!error) {
-        error = save_calls().sync(_fd);
+        error = _calls->sync(_fd);
     }
-    close_fd(_fd);
+    file_platform::close_file(_fd);
     _fd = -1;
     return error;
 }
 
 void AtomicFile::_discard() noexcept {
     if (_fd >= 0) {
-        close_fd(_fd);
+        file_platform::close_file(_fd);
         _fd = -1;
     }
     if (!_temp_path.empty()) {

@@ -1,4 +1,4 @@
-#include "core/render/png_band_writer.h"
+#include "core/png/png_band_writer.h"
 
 #include <zlib.h>
 
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/render/png_chunks.h"
-#include "core/render/png_row_filter.h"
-#include "core/render/save_cancelled.h"
+#include "core/png/png_chunks.h"
+#include "core/png/png_row_filter.h"
+#include "core/save/save_cancelled.h"
 
 namespace tondoreel {
 
@@ -220,7 +220,7 @@ int png_band_count(const PngImageView& image, unsigned threads) {
 std::size_t write_png_in_bands(ByteSink& out, PngImageView image, const PngOptions& options,
                                int bands, const std::function<bool()>& should_cancel) {
     check_png_image(image);
-    if (!options.filter || *options.filter == PngFilter::ADAPTIVE) {
+    if (!options.filter) {
         throw std::invalid_argument("Bands are written with one fixed row filter");
     }
     const std::size_t row_bytes = static_cast<std::size_t>(image.width) * image.channels;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/render/byte_sink.h"
-#include "core/render/png_options.h"
+#include "core/png/png_options.h"
+#include "core/save/byte_sink.h"
 
 namespace tondoreel {
 
