@@ -26,7 +26,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,7 +218,6 @@ void walk_plan(const fs::path& video, int wedges,
     }
 }
 
-const std::atomic<bool> NEVER_CANCELLED{false};
 const Sleeper NO_SLEEP = [](std::chrono::duration<double>) {};
 const ProgressCallback NO_PROGRESS;
 
@@ -236,7 +234,7 @@ std::vector<RgbColor> serial_extraction(const fs::path& video, ProfileType type,
         }
         scan_frames(*source, plan,
                     {.downsample_size = 16, .sleep_time = 0, .shrink_in_background = false},
-                    {NEVER_CANCELLED, NO_SLEEP, NO_PROGRESS}, pools);
+                    {NO_SLEEP, NO_PROGRESS}, pools);
     }
     std::vector<RgbColor> colors;
     PixelArray buffer;

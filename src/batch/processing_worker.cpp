@@ -6,10 +6,8 @@
 
 #include "batch/entry_progress.h"
 #include "batch/name_text.h"
-#include "batch/palette_clash.h"
 #include "batch/palette_folder.h"
 #include "core/color/random_source.h"
-#include "core/naming/output_name.h"
 #include "core/render/palette_renderer.h"
 #include "core/save/atomic_file.h"
 #include "core/video/video_open_error.h"
@@ -30,13 +28,14 @@ public:
     NoFramesRead() : std::runtime_error("No frames could be read from video") {}
 };
 
+// The run's stop ended the extraction: no closing event for the entry.
+struct ExtractionStopped {};
+
 }  // namespace
 
-ProcessingWorker::ProcessingWorker(std::vector<VideoFile> files, RunSettings settings,
-                                   QObject* parent)
-    : QThread(parent), _files(std::move(files)), _settings(std::move(settings)) {
-    qRegisterMetaType<WedgeColors>("tondoreel::WedgeColors");
-    qRegisterMetaType<ExtractionReport>("tondoreel::ExtractionReport");
+ProcessingWorker::ProcessingWorker(RunPlan plan, QObject* parent)
+    : QThread(parent), _plan(std::move(plan)) {
+    qRegisterMetaType<EntryResult>("tondoreel::EntryResult");
 }
 
 ProcessingWorker::~ProcessingWorker() {
@@ -45,22 +44,11 @@ ProcessingWorker::~ProcessingWorker() {
 }
 
 void ProcessingWorker::cancel() {
-    // Our flag first: whenever the extractor stops early because of this call, the check
-    // after the extraction already sees the cancel and never mistakes the empty list for
-    // "No colors extracted from video".
-    _cancelled.store(true, std::memory_order_seq_cst);
     _stop.request_stop();
-    if (VideoProcessor* processor = _processor.load(std::memory_order_seq_cst)) {
-        processor->cancel();
-    }
 }
 
 void ProcessingWorker::set_frame_source_factory(FrameSourceFactory factory) {
     _frame_source_factory = std::move(factory);
-}
-
-bool ProcessingWorker::_save_cancelled() const {
-    return _settings.cancel_saves && _cancelled.load(std::memory_order_seq_cst);
 }
 
 void ProcessingWorker::run() {
@@ -74,41 +62,33 @@ void ProcessingWorker::run() {
 }
 
 void ProcessingWorker::_process_queue() {
-    _owned_processor = std::make_unique<VideoProcessor>(_settings.cpu_limit);
+    _processor = std::make_unique<VideoProcessor>(_plan.settings.cpu_limit);
     if (_frame_source_factory) {
-        _owned_processor->set_frame_source_factory(_frame_source_factory);
+        _processor->set_frame_source_factory(_frame_source_factory);
     }
-    _processor.store(_owned_processor.get(), std::memory_order_seq_cst);
-
-    // Every entry of the queue holds its palette's name, whether it is processed now or was
-    // done (or skipped) before: a later entry of the same name must not replace that file.
-    std::vector<std::filesystem::path> palettes;
-    if (_settings.write_images) {
-        for (const VideoFile& entry : _files) {
-            palettes.push_back(_output_path(entry));
-        }
-    }
-    _palette_owners = earlier_palette_owners(palettes);
-
-    for (std::size_t i = 0; i < _files.size(); ++i) {
-        if (_cancelled.load(std::memory_order_seq_cst)) {
+    for (std::size_t i = 0; i < _plan.entries.size(); ++i) {
+        if (_stop.stop_requested()) {
             return;
         }
-        const VideoFile& entry = _files[i];
-        if (entry.status != FileStatus::PENDING) {
+        const RunEntry& entry = _plan.entries[i];
+        if (!entry.queued) {
             continue;
         }
         const int index = static_cast<int>(i);
         emit file_started(index);
-        if (_process_entry(index, entry) == EntryOutcome::CANCELLED) {
+        const EntryOutcome outcome =
+            entry.known_colors ? _draw_known(index, entry) : _process_entry(index, entry);
+        if (outcome == EntryOutcome::CANCELLED) {
             return;
         }
     }
 }
 
-ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const VideoFile& entry) {
-    if (const QString clash = _palette_clash(index, entry); !clash.isEmpty()) {
-        emit file_error(index, clash);
+ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const RunEntry& entry) {
+    EntryResult result;
+    if (!entry.clash.isEmpty()) {
+        result.message = entry.clash;
+        _fail(index, result);
         return EntryOutcome::DONE;
     }
     try {
@@ -116,80 +96,111 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
         // now, before the whole decoding that would lead up to it. A video that is not there
         // costs no decoding; it fails at its opening with the message it always gets.
         std::error_code absent;
-        if (_settings.write_images && std::filesystem::exists(entry.path, absent)) {
-            if (!entry.output.empty()) {
+        if (_plan.settings.write_images && std::filesystem::exists(entry.video, absent)) {
+            if (entry.make_folder) {
                 make_folder_of(entry.output);  // a palette placed below the output folder
             }
-            check_can_save(_output_path(entry));
+            check_can_save(entry.output);
         }
-        const auto on_progress = [this, index](int current, int total) {
-            emit file_progress(index, extraction_percent(current, total));
-        };
-        if (_settings.random_seed) {
-            seed_process_generator(*_settings.random_seed);
-        }
-        Extraction extraction =
-            _processor.load()->extract(entry.path, _settings.profile_type, _settings.num_wedges,
-                                       on_progress, _stop.get_token());
-        if (_cancelled.load(std::memory_order_seq_cst)) {
-            return EntryOutcome::CANCELLED;
-        }
-        if (extraction.colors.empty()) {
-            throw std::runtime_error("No colors extracted from video");
-        }
-        emit file_report(index, extraction.report);
-        if (extraction.report.frames_read == 0) {
-            throw NoFramesRead();
-        }
-        emit file_colors(index, extraction.colors);
+        result.colors = _extract(index, entry, result);
         emit file_progress(index, COLORS_KNOWN_PERCENT);
-        const QString output_path = _render_and_save(index, entry, extraction.colors);
+        const QString output_path = _render_and_save(index, entry, result.colors, true);
         emit file_progress(index, FILE_WRITTEN_PERCENT);
-        emit file_completed(index, output_path);
+        result.completed = true;
+        _complete(index, output_path, result);
+    } catch (const ExtractionStopped&) {
+        return EntryOutcome::CANCELLED;
     } catch (const SaveCancelled&) {
         return EntryOutcome::CANCELLED;
     } catch (const VideoOpenError& e) {
-        if (!e.reason().empty()) {
-            emit file_error_reason(index, QString::fromStdString(e.reason()));
-        }
-        emit file_error(index, message_of(e));
+        result.message = message_of(e);
+        result.reason = QString::fromStdString(e.reason());
+        _fail(index, result);
     } catch (const std::exception& e) {
-        emit file_error(index, message_of(e));
+        result.message = message_of(e);
+        _fail(index, result);
     } catch (...) {
-        emit file_error(index, QStringLiteral("Unknown error"));
+        result.message = QStringLiteral("Unknown error");
+        _fail(index, result);
     }
     return EntryOutcome::DONE;
 }
 
-QString ProcessingWorker::_render_and_save(int index, const VideoFile& entry,
-                                           const WedgeColors& colors) {
-    if (!_settings.write_images) {
-        return {};
+// Throws ExtractionStopped when the run's stop ended the extraction; the colours otherwise.
+WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryResult& result) {
+    const auto on_progress = [this, index](int current, int total) {
+        emit file_progress(index, extraction_percent(current, total));
+    };
+    if (_plan.settings.random_seed) {
+        seed_process_generator(*_plan.settings.random_seed);
     }
-    const PaletteRenderer renderer(_settings.resolution);
-    PaletteImage image = renderer.render(colors, _settings.transparent_bg);
-    emit file_progress(index, IMAGE_PAINTED_PERCENT);
-    const std::filesystem::path output_path = _output_path(entry);
-    renderer.save(image, output_path, [this] { return _save_cancelled(); });
-    return display_text(output_path);
+    Extraction extraction = _processor->extract(
+        entry.video, entry.profile, _plan.settings.num_wedges, on_progress, _stop.get_token());
+    // Whatever the extractor returned is discarded once the run is stopping. An extraction
+    // that ended empty while the run goes on was stopped by the extractor's own cancel.
+    if (_stop.stop_requested()) {
+        throw ExtractionStopped{};
+    }
+    if (extraction.colors.empty()) {
+        throw std::runtime_error("No colors extracted from video");
+    }
+    result.report = extraction.report;
+    if (extraction.report.frames_read == 0) {
+        throw NoFramesRead();
+    }
+    return std::move(extraction.colors);
 }
 
-// Where whoever queued the entry placed its palette, or else by the naming rule.
-std::filesystem::path ProcessingWorker::_output_path(const VideoFile& entry) const {
-    if (!entry.output.empty()) {
-        return entry.output;
+// An entry whose colours are known: nothing to extract, so no progress to report.
+ProcessingWorker::EntryOutcome ProcessingWorker::_draw_known(int index, const RunEntry& entry) {
+    EntryResult result;
+    result.colors = *entry.known_colors;
+    if (!entry.clash.isEmpty()) {
+        result.message = entry.clash;
+        _fail(index, result);
+        return EntryOutcome::DONE;
     }
-    return output_path_for(entry.path, _settings.profile_type, _settings.output_folder);
+    try {
+        if (entry.make_folder) {
+            make_folder_of(entry.output);
+        }
+        const QString output_path = _render_and_save(index, entry, result.colors, false);
+        result.completed = true;
+        _complete(index, output_path, result);
+    } catch (const SaveCancelled&) {
+        return EntryOutcome::CANCELLED;
+    } catch (const std::exception& e) {
+        result.message = message_of(e);
+        _fail(index, result);
+    }
+    return EntryOutcome::DONE;
 }
 
-// Empty unless an earlier entry of the queue has this entry's palette path.
-QString ProcessingWorker::_palette_clash(int index, const VideoFile& entry) const {
-    const auto i = static_cast<std::size_t>(index);
-    if (i >= _palette_owners.size() || !_palette_owners[i]) {
+QString ProcessingWorker::_render_and_save(int index, const RunEntry& entry,
+                                           const WedgeColors& colors, bool report_progress) {
+    if (!_plan.settings.write_images) {
         return {};
     }
-    return palette_clash_message(display_text(_output_path(entry)),
-                                 display_text(_files[*_palette_owners[i]].path));
+    const PaletteRenderer renderer(_plan.settings.resolution);
+    PaletteImage image = renderer.render(colors, _plan.settings.transparent_bg);
+    if (report_progress) {
+        emit file_progress(index, IMAGE_PAINTED_PERCENT);
+    }
+    // Whether the run's stop also abandons this save is the run's setting, read here once.
+    const std::stop_token stop = _stop.get_token();
+    const bool stoppable = _plan.settings.cancel_saves;
+    renderer.save(image, entry.output, [&] { return stoppable && stop.stop_requested(); });
+    return display_text(entry.output);
+}
+
+void ProcessingWorker::_complete(int index, const QString& output_path, const EntryResult& result) {
+    emit file_completed(index, output_path);
+    emit entry_finished(index, result);
+}
+
+void ProcessingWorker::_fail(int index, const EntryResult& result) {
+    emit file_error(index, result.message);
+    emit entry_finished(index, result);
 }
 
 }  // namespace tondoreel

@@ -3,14 +3,11 @@
 #include <QMetaType>
 #include <QString>
 #include <QThread>
-#include <atomic>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stop_token>
-#include <vector>
 
-#include "batch/run_settings.h"
+#include "batch/run_plan.h"
 #include "batch/video_file.h"
 #include "core/color/rgb_color.h"
 #include "core/video/extraction_report.h"
@@ -20,26 +17,43 @@ namespace tondoreel {
 
 class VideoProcessor;
 
-// The wedge colours of one video, as carried by `file_colors`.
-using WedgeColors = std::vector<RgbColor>;
+// What the end of one entry knows, carried by `entry_finished`.
+struct EntryResult {
+    bool completed = false;  // the palette was made (or, without images, the colours)
+    // The wedge colours, when the entry got that far.
+    WedgeColors colors;
+    // How much of its plan the extraction could read: present after every extraction that ran
+    // to its end, absent for known colours and for a failure before or during the extraction.
+    std::optional<ExtractionReport> report;
+    QString message;  // a failure's message, as `file_error` carried it
+    // Why the failure happened, when it says more than its message ("No such file or
+    // directory" for "Could not open video file"). Empty when it does not.
+    QString reason;
+};
 
-// The background thread of one run: walks a copy of the queue, turns every PENDING
-// video into a palette file, and reports each step through its signals.
+// The background thread of one run: follows the run's plan in queue order, turns every queued
+// entry into a palette file (from its video, or from its known colours), and reports each step
+// through its signals.
 //
 // Per processed entry the events are `file_started`, rising `file_progress` values, then
-// either `file_colors`, 85, 95, 100 and `file_completed`, or `file_error`; an entry whose
-// extraction was cancelled gets no closing event. `all_completed` is always last, once.
-// `file_report` follows every extraction that ran to its end; `file_error_reason` comes right
-// before a `file_error` whose failure knows why it happened.
+// either 85, 95, 100 and `file_completed`, or `file_error`; an entry whose colours are known
+// gets no `file_progress`. An entry stopped by the run's stop gets no closing event.
+// `all_completed` is always last, once. Right after an entry's `file_completed` or
+// `file_error`, and before anything else, `entry_finished` carries the whole result of that
+// entry; an entry without a closing event gets none.
 //
 // An entry whose palette cannot be written fails before its video is opened: when an earlier
 // entry of the queue has the same palette path (palette_clash.h), or when its video is there
 // but the palette's folder takes no new file the way the save would create it.
+//
+// A run has one stop: `cancel` requests it, and the frame loop, the wedge loop and (when the
+// run's settings say so) the save all look at it. The run's extractor also stops on its own
+// `cancel`, but only for the extraction under way; the run goes on with the next entry.
 class ProcessingWorker : public QThread {
     Q_OBJECT
 
 public:
-    ProcessingWorker(std::vector<VideoFile> files, RunSettings settings, QObject* parent = nullptr);
+    explicit ProcessingWorker(RunPlan plan, QObject* parent = nullptr);
     // Cancels and waits for the thread, so that an early release never destroys a running
     // thread or the extractor it is using.
     ~ProcessingWorker() override;
@@ -47,8 +61,11 @@ public:
     // Safe from any thread, at any moment, any number of times; does not wait. An extraction
     // under way, or one about to begin, stops at its next frame read or wedge.
     void cancel();
+    // What the run does; it never changes, so any thread may read it.
+    const RunPlan& plan() const { return _plan; }
+
     // Whether `cancel` has been called.
-    bool cancel_requested() const { return _cancelled.load(std::memory_order_seq_cst); }
+    bool cancel_requested() const { return _stop.stop_requested(); }
 
     // Where the run's extractor gets its frames: real decoders unless replaced before `start`.
     // Tests hand it scripted videos, to land a cancel at an exact point of an extraction.
@@ -60,12 +77,8 @@ signals:
     void file_completed(int index, const QString& output_path);
     void file_error(int index, const QString& message);
     void all_completed();
-    // The colours of an entry, right before its 85 % step.
-    void file_colors(int index, const tondoreel::WedgeColors& colors);
-    // How much of its plan the entry's extraction could read.
-    void file_report(int index, const tondoreel::ExtractionReport& report);
-    // Why the entry is about to fail, when the failure says more than its message.
-    void file_error_reason(int index, const QString& reason);
+    // The whole result of an entry, right after its `file_completed` or `file_error`.
+    void entry_finished(int index, const tondoreel::EntryResult& result);
 
 protected:
     void run() override;
@@ -76,27 +89,23 @@ private:
     enum class EntryOutcome { DONE, CANCELLED };
 
     void _process_queue();
-    EntryOutcome _process_entry(int index, const VideoFile& entry);
-    QString _render_and_save(int index, const VideoFile& entry, const WedgeColors& colors);
-    std::filesystem::path _output_path(const VideoFile& entry) const;
-    QString _palette_clash(int index, const VideoFile& entry) const;
+    EntryOutcome _process_entry(int index, const RunEntry& entry);
+    EntryOutcome _draw_known(int index, const RunEntry& entry);
+    WedgeColors _extract(int index, const RunEntry& entry, EntryResult& result);
+    QString _render_and_save(int index, const RunEntry& entry, const WedgeColors& colors,
+                             bool report_progress);
+    void _complete(int index, const QString& output_path, const EntryResult& result);
+    void _fail(int index, const EntryResult& result);
 
-    bool _save_cancelled() const;
-
-    std::vector<VideoFile> _files;
-    RunSettings _settings;
-    // Per entry, the earlier entry whose palette has the same path, if any.
-    std::vector<std::optional<std::size_t>> _palette_owners;
-    std::atomic<bool> _cancelled{false};
-    // Handed to every extraction: unlike the extractor's own flag, which each extraction
-    // clears when it begins, a stop requested here is never lost.
+    RunPlan _plan;
+    // The run's one stop request.
     std::stop_source _stop;
     FrameSourceFactory _frame_source_factory;  // empty: the extractor's own
-    std::unique_ptr<VideoProcessor> _owned_processor;
-    std::atomic<VideoProcessor*> _processor{nullptr};
+    // The run's extractor, created and used by the worker thread alone: the run's stop
+    // reaches it through the token each extraction is given.
+    std::unique_ptr<VideoProcessor> _processor;
 };
 
 }  // namespace tondoreel
 
-Q_DECLARE_METATYPE(tondoreel::WedgeColors)
-Q_DECLARE_METATYPE(tondoreel::ExtractionReport)
+Q_DECLARE_METATYPE(tondoreel::EntryResult)

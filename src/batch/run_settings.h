@@ -10,10 +10,27 @@
 
 namespace tondoreel {
 
+// A whole-number setting's range, both ends included.
+struct RunLimit {
+    int low;
+    int high;
+
+    constexpr bool admits(int value) const { return value >= low && value <= high; }
+};
+
+// The side of a palette a run may ask for, in pixels. Below it a disc of 360 wedges no longer
+// shows them; above it the image of one palette takes a gigabyte of memory.
+inline constexpr RunLimit RESOLUTION_LIMIT{16, 16384};
+inline constexpr int DEFAULT_RESOLUTION = 4000;
+// How many wedges a palette may have; the window always asks for NUM_WEDGES.
+inline constexpr RunLimit WEDGE_LIMIT{1, 3600};
+// The share of one processor a run may use, in whole percents (cpu_limit.h).
+inline constexpr RunLimit CPU_PERCENT_LIMIT{MIN_CPU_PERCENT, MAX_CPU_PERCENT};
+
 // Everything one run needs besides its queue. The window fills it from its controls when
 // Generate is pressed, the command line from its options; the worker only reads it.
 struct RunSettings {
-    int resolution = 4000;  // side of the square palette, in pixels
+    int resolution = DEFAULT_RESOLUTION;  // side of the square palette, in pixels
     // Folder for every palette of the run; absent: each palette goes beside its video.
     std::optional<std::filesystem::path> output_folder;
     bool transparent_bg = false;
@@ -22,8 +39,8 @@ struct RunSettings {
     int num_wedges = NUM_WEDGES;
     // Without images an entry still ends with `file_completed`, with an empty path.
     bool write_images = true;
-    // Whether a cancel also stops a palette being saved. The window lets that save complete;
-    // the command line stops it, leaving no file behind and the earlier one intact.
+    // Whether the run's stop also abandons a palette being saved. The window lets that save
+    // complete; the command line stops it, leaving no file behind and the earlier one intact.
     bool cancel_saves = false;
     // Where the random choices of each video's extraction start (the command line's --seed):
     // the process-wide generator is restarted from it as each extraction begins, so a video's

@@ -13,9 +13,6 @@ struct VideoFile {
     FileStatus status = FileStatus::PENDING;
     std::string error_message;
     double progress = 0.0;
-    // Where the palette goes, when the one who queued it decided (the command line's
-    // --keep-tree); its folder is created as needed. Empty: named by the run's settings.
-    std::filesystem::path output{};
 };
 
 }  // namespace tondoreel

@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <functional>
 
 #include "batch/name_text.h"
 #include "name_list.h"
@@ -35,11 +36,12 @@ struct Options {
         profile_name(DEFAULT_PROFILE)};
     QCommandLineOption resolution{
         {"r", "resolution"},
-        QStringLiteral("Side of the palette image in pixels, %1 to %2 (default: 4000).")
-            .arg(MIN_RESOLUTION)
-            .arg(MAX_RESOLUTION),
+        QStringLiteral("Side of the palette image in pixels, %1 to %2 (default: %3).")
+            .arg(RESOLUTION_LIMIT.low)
+            .arg(RESOLUTION_LIMIT.high)
+            .arg(DEFAULT_RESOLUTION),
         "N",
-        "4000"};
+        QString::number(DEFAULT_RESOLUTION)};
     QCommandLineOption output_dir{{"o", "output-dir"},
                                   "Existing folder for the palettes (default: beside each video).",
                                   "DIR"};
@@ -51,14 +53,15 @@ struct Options {
     QCommandLineOption transparent{{"t", "transparent"},
                                    "Transparent background instead of black."};
     QCommandLineOption cpu{"cpu",
-                           QStringLiteral("CPU usage limit in percent, %1 to %2 (default: 100).")
-                               .arg(MIN_CPU_PERCENT)
-                               .arg(MAX_CPU_PERCENT),
-                           "PERCENT", "100"};
+                           QStringLiteral("CPU usage limit in percent, %1 to %2 (default: %3).")
+                               .arg(CPU_PERCENT_LIMIT.low)
+                               .arg(CPU_PERCENT_LIMIT.high)
+                               .arg(CLI_DEFAULT_CPU_PERCENT),
+                           "PERCENT", QString::number(CLI_DEFAULT_CPU_PERCENT)};
     QCommandLineOption wedges{"wedges",
                               QStringLiteral("Number of wedges, %1 to %2 (default: %3).")
-                                  .arg(MIN_WEDGES)
-                                  .arg(MAX_WEDGES)
+                                  .arg(WEDGE_LIMIT.low)
+                                  .arg(WEDGE_LIMIT.high)
                                   .arg(NUM_WEDGES),
                               "N", QString::number(NUM_WEDGES)};
     QCommandLineOption json{"json",
@@ -129,14 +132,14 @@ void describe(QCommandLineParser& parser, const Options& o) {
                                  "VIDEO_OR_FOLDER...");
 }
 
-// A whole number in [low, high] written with decimal digits only.
-std::optional<int> whole_number_in(const QString& text, int low, int high) {
+// A whole number within `limit` written with decimal digits only.
+std::optional<int> whole_number_in(const QString& text, RunLimit limit) {
     static const QRegularExpression DIGITS(QStringLiteral("^[0-9]{1,9}$"));
     if (!DIGITS.match(text).hasMatch()) {
         return std::nullopt;
     }
     const int value = text.toInt();
-    if (value < low || value > high) {
+    if (!limit.admits(value)) {
         return std::nullopt;
     }
     return value;
@@ -155,11 +158,11 @@ std::optional<std::uint64_t> seed_from(const QString& text) {
     return value;
 }
 
-QString range_error(const QString& what, int low, int high, const QString& given) {
+QString range_error(const QString& what, RunLimit limit, const QString& given) {
     return QStringLiteral("%1 must be a whole number from %2 to %3, not '%4'")
         .arg(what)
-        .arg(low)
-        .arg(high)
+        .arg(limit.low)
+        .arg(limit.high)
         .arg(given);
 }
 
@@ -171,13 +174,12 @@ QString profile_error(const QString& given) {
     return QStringLiteral("Unknown profile '%1'; choose one of: %2").arg(given, names.join(", "));
 }
 
-// An option that takes a whole number within bounds, and where its value goes.
+// An option that takes a whole number within a limit of the run, and where its value goes.
 struct WholeNumberOption {
     const QCommandLineOption* option;
     const char* what;
-    int low;
-    int high;
-    int* target;
+    RunLimit limit;
+    std::function<void(int)> store;
 };
 
 // Options that make no sense together; empty when there are none.
@@ -219,21 +221,23 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     if (!profile) {
         return profile_error(profile_text);
     }
-    options.profile = *profile;
+    RunSettings& run = options.run;
+    run.profile_type = *profile;
 
     for (const WholeNumberOption& number : {
-             WholeNumberOption{&o.resolution, "Resolution", MIN_RESOLUTION, MAX_RESOLUTION,
-                               &options.resolution},
-             WholeNumberOption{&o.cpu, "CPU limit", MIN_CPU_PERCENT, MAX_CPU_PERCENT,
-                               &options.cpu_percent},
-             WholeNumberOption{&o.wedges, "Wedge count", MIN_WEDGES, MAX_WEDGES, &options.wedges},
+             WholeNumberOption{&o.resolution, "Resolution", RESOLUTION_LIMIT,
+                               [&run](int value) { run.resolution = value; }},
+             WholeNumberOption{&o.cpu, "CPU limit", CPU_PERCENT_LIMIT,
+                               [&run](int value) { run.cpu_limit = cpu_limit_of_percent(value); }},
+             WholeNumberOption{&o.wedges, "Wedge count", WEDGE_LIMIT,
+                               [&run](int value) { run.num_wedges = value; }},
          }) {
         const QString text = parser.value(*number.option);
-        const auto value = whole_number_in(text, number.low, number.high);
+        const auto value = whole_number_in(text, number.limit);
         if (!value) {
-            return range_error(number.what, number.low, number.high, text);
+            return range_error(number.what, number.limit, text);
         }
-        *number.target = *value;
+        number.store(*value);
     }
 
     if (parser.isSet(o.output_dir)) {
@@ -246,12 +250,12 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
         if (!std::filesystem::is_directory(dir, ignored)) {
             return QStringLiteral("Output folder is not a folder: '%1'").arg(dir_text);
         }
-        options.output_dir = dir;
+        run.output_folder = dir;
     }
 
-    options.transparent = parser.isSet(o.transparent);
-    options.colors_only = parser.isSet(o.colors_only);
-    options.json = parser.isSet(o.json) || options.colors_only;
+    run.transparent_bg = parser.isSet(o.transparent);
+    run.write_images = !parser.isSet(o.colors_only);
+    options.json = parser.isSet(o.json) || options.colors_only();
     options.quiet = parser.isSet(o.quiet);
     options.verbose = parser.isSet(o.verbose);
     options.strict = parser.isSet(o.strict);
@@ -269,8 +273,8 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     options.inputs = parser.positionalArguments();
     if (parser.isSet(o.seed)) {
         const QString text = parser.value(o.seed);
-        options.seed = seed_from(text);
-        if (!options.seed) {
+        run.random_seed = seed_from(text);
+        if (!run.random_seed) {
             return QStringLiteral("Seed must be a whole number from 0 to %1, not '%2'")
                 .arg(MAX_SEED)
                 .arg(text);

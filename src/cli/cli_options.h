@@ -8,22 +8,30 @@
 #include <filesystem>
 #include <optional>
 
+#include "batch/run_settings.h"
 #include "core/color/color_profile.h"
-#include "core/video/video_processor.h"
 #include "input_shard.h"
 
 namespace tondoreel {
 
+// A command runs at full speed unless asked otherwise: no window has to stay responsive.
+inline constexpr int CLI_DEFAULT_CPU_PERCENT = MAX_CPU_PERCENT;
+
+// The run a command makes before its options change it. Its stop also abandons the save under
+// way: whoever interrupts a command wants it to end now, and the stopped save leaves neither a
+// file nor a temporary behind.
+inline RunSettings command_run_settings() {
+    RunSettings run;
+    run.cpu_limit = cpu_limit_of_percent(CLI_DEFAULT_CPU_PERCENT);
+    run.cancel_saves = true;
+    return run;
+}
+
 // Everything the command line asks for, checked and in the program's own units.
 struct CliOptions {
-    ProfileType profile = DEFAULT_PROFILE;
-    int resolution = 4000;
-    std::optional<std::filesystem::path> output_dir;
-    bool transparent = false;
-    int cpu_percent = 100;
-    int wedges = NUM_WEDGES;
-    bool json = false;
-    bool colors_only = false;  // implies json
+    // -p, -r, -o, -t, --cpu, --wedges and --seed; --colors-only writes no images.
+    RunSettings run = command_run_settings();
+    bool json = false;  // implied by --colors-only
     bool quiet = false;
     bool verbose = false;             // let the decoder libraries' own messages through
     bool strict = false;              // a palette made from fewer frames than planned is a failure
@@ -36,8 +44,9 @@ struct CliOptions {
     QStringList inputs;
     // --from-colors: draw palettes from these colour lines instead of scanning videos.
     std::optional<QString> colors_source;
-    // --seed: where the random choices of each video's scan start; absent, they are unseeded.
-    std::optional<std::uint64_t> seed;
+
+    // --colors-only: the colours are the result, no palette is written.
+    bool colors_only() const { return !run.write_images; }
 };
 
 // What the parser made of an argument vector.
@@ -49,10 +58,6 @@ struct CliParseOutcome {
     QString help;        // the full help text, for HELP
 };
 
-inline constexpr int MIN_RESOLUTION = 16;
-inline constexpr int MAX_RESOLUTION = 16384;
-inline constexpr int MIN_WEDGES = 1;
-inline constexpr int MAX_WEDGES = 3600;
 // Seeds fit 32 bits, so a JSON reader of any language gets them back exactly.
 inline constexpr std::uint64_t MAX_SEED = 4294967295;
 

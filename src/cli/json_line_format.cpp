@@ -116,11 +116,11 @@ WedgeColors colors_of_json(const QJsonValue& value, QString& error) {
         return {};
     }
     const QJsonArray list = value.toArray();
-    if (list.size() < MIN_WEDGES || list.size() > MAX_WEDGES) {
+    if (!WEDGE_LIMIT.admits(static_cast<int>(list.size()))) {
         error = QStringLiteral("%1 colours; a palette has %2 to %3")
                     .arg(list.size())
-                    .arg(MIN_WEDGES)
-                    .arg(MAX_WEDGES);
+                    .arg(WEDGE_LIMIT.low)
+                    .arg(WEDGE_LIMIT.high);
         return {};
     }
     WedgeColors colors;

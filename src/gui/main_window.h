@@ -9,7 +9,6 @@
 
 #include "batch/video_file.h"
 #include "core/color/color_profile.h"
-#include "core/video/extraction_report.h"
 #include "gui/drop_zone.h"
 
 class QCheckBox;
@@ -25,6 +24,7 @@ namespace tondoreel {
 
 class FileQueueWidget;
 class ProcessingWorker;
+struct EntryResult;
 
 // The application's single window: the queue, its settings, and the runs that process it.
 // Everything here lives on the main thread; the worker of a run reaches the window only
@@ -106,7 +106,7 @@ private:
     void _on_file_progress(int index, double progress);
     void _on_file_completed(int index, const QString& output_path);
     void _on_file_error(int index, const QString& error);
-    void _on_file_report(int index, const ExtractionReport& report);
+    void _on_entry_finished(int index, const EntryResult& result);
     void _on_all_completed();
     void _on_cancel_grace_over(const QPointer<ProcessingWorker>& cancelled, bool palette_waited);
     bool _palette_under_way() const;

@@ -81,14 +81,14 @@ void MainWindow::_start_processing() {
                                .transparent_bg = transparent_check->isChecked(),
                                .profile_type = _get_profile_type(),
                                .cpu_limit = _get_cpu_limit()};
-    worker = new ProcessingWorker(video_files, settings, this);
+    worker = new ProcessingWorker(plan_queue(video_files, settings), this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &ProcessingWorker::file_started, this, &MainWindow::_on_file_started);
     connect(worker, &ProcessingWorker::file_progress, this, &MainWindow::_on_file_progress);
     connect(worker, &ProcessingWorker::file_completed, this, &MainWindow::_on_file_completed);
     connect(worker, &ProcessingWorker::file_error, this, &MainWindow::_on_file_error);
     connect(worker, &ProcessingWorker::all_completed, this, &MainWindow::_on_all_completed);
-    connect(worker, &ProcessingWorker::file_report, this, &MainWindow::_on_file_report);
+    connect(worker, &ProcessingWorker::entry_finished, this, &MainWindow::_on_entry_finished);
     emit worker_created(worker);
     worker->start();
 }
@@ -208,13 +208,13 @@ void MainWindow::_on_file_error(int index, const QString& error) {
     _update_progress_bar();
 }
 
-void MainWindow::_on_file_report(int index, const ExtractionReport& report) {
-    if (!_has_entry(index)) {
+void MainWindow::_on_entry_finished(int index, const EntryResult& result) {
+    if (!_has_entry(index) || !result.completed || !result.report) {
         return;
     }
     // The row's text stays as it is; frames that could not be read are told on hovering it,
     // in the words the command line warns with.
-    file_queue->set_row_warning(index, extraction_warning(report));
+    file_queue->set_row_warning(index, extraction_warning(*result.report));
 }
 
 void MainWindow::_on_all_completed() {

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "batch/extraction_warning.h"
+#include "batch/palette_clash.h"
 #include "batch/name_text.h"
 #include "core/color/random_source.h"
 #include "core/video/video_processor.h"
@@ -27,9 +28,7 @@ namespace tondoreel {
 
 // Reaches the run's extractor, to stop an extraction without the worker's own cancel.
 struct ProcessingWorkerProbe {
-    static void cancel_extractor_only(ProcessingWorker& worker) {
-        worker._processor.load()->cancel();
-    }
+    static void cancel_extractor_only(ProcessingWorker& worker) { worker._processor->cancel(); }
 };
 
 }  // namespace tondoreel
@@ -74,15 +73,15 @@ struct WorkerSettings {
 
 std::unique_ptr<ProcessingWorker> make_worker(std::vector<VideoFile> files,
                                               const WorkerSettings& settings = {}) {
-    return std::make_unique<ProcessingWorker>(std::move(files),
-                                              RunSettings{.resolution = RESOLUTION,
-                                                          .output_folder = settings.output_folder,
-                                                          .transparent_bg = false,
-                                                          .profile_type = settings.profile,
-                                                          .cpu_limit = 1.0,
-                                                          .num_wedges = settings.num_wedges,
-                                                          .write_images = settings.write_images,
-                                                          .random_seed = settings.seed});
+    return std::make_unique<ProcessingWorker>(
+        plan_queue(files, RunSettings{.resolution = RESOLUTION,
+                                      .output_folder = settings.output_folder,
+                                      .transparent_bg = false,
+                                      .profile_type = settings.profile,
+                                      .cpu_limit = 1.0,
+                                      .num_wedges = settings.num_wedges,
+                                      .write_images = settings.write_images,
+                                      .random_seed = settings.seed}));
 }
 
 void run_to_end(ProcessingWorker& worker) {
@@ -183,6 +182,9 @@ private slots:
     void colours_only_run_reports_colours_and_writes_nothing();
     void a_seed_restarts_the_random_draws_at_every_video();
     void destroying_a_running_worker_stops_it();
+    void known_colours_are_drawn_without_opening_the_video();
+    void a_stop_abandons_a_save_only_when_the_run_says_so_data();
+    void a_stop_abandons_a_save_only_when_the_run_says_so();
 };
 
 void ProcessingWorkerTest::only_pending_entries_are_processed() {
@@ -199,7 +201,7 @@ void ProcessingWorkerTest::only_pending_entries_are_processed() {
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S2 P2 K2 P2 C2 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S2 P2 C2 R2 A"));
     const QString problem = success_progress_problem(log.percents(2));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(log.output_of(2), display_text(dir / "clip2_palette_median.png"));
@@ -232,7 +234,7 @@ void ProcessingWorkerTest::output_goes_to_the_chosen_folder_or_beside_the_video(
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 K0 P0 C0 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 A"));
     const fs::path expected =
         (chosen_folder ? outputs.path() : videos.path()) / display_path(file_name);
     QCOMPARE(log.output_of(0), display_text(expected));
@@ -268,7 +270,7 @@ void ProcessingWorkerTest::cancel_racing_the_start_never_closes_an_entry() {
     TempDir dir;
     const fs::path first = make_clip(dir / "a.avi");
     const fs::path second = make_clip(dir / "b.avi");
-    const QStringList allowed = {"A", "S0 A", "S0 P0 A", "S0 P0 K0 P0 C0 A"};
+    const QStringList allowed = {"A", "S0 A", "S0 P0 A", "S0 P0 C0 R0 A"};
     for (int round = 0; round < 20; ++round) {
         auto worker = make_worker({entry(first), entry(second)});
         WorkerEventLog log(*worker);
@@ -368,7 +370,7 @@ void ProcessingWorkerTest::cancel_during_render_or_save_lets_the_entry_finish() 
         Qt::DirectConnection);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 K0 P0 C0 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 A"));
     const QString problem = success_progress_problem(log.percents(0));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(files_in(dir.path()),
@@ -381,7 +383,7 @@ void ProcessingWorkerTest::unopenable_file_fails_and_the_batch_goes_on() {
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 E0 S1 P1 K1 P1 C1 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 E0 R0 S1 P1 C1 R1 A"));
     QCOMPARE(log.error_of(0), QStringLiteral("Could not open video file"));
     QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
 }
@@ -404,7 +406,7 @@ void ProcessingWorkerTest::empty_colour_list_without_cancel_is_a_failure() {
         Qt::DirectConnection);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 E0 S1 P1 K1 P1 C1 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 E0 R0 S1 P1 C1 R1 A"));
     QCOMPARE(log.error_of(0), QStringLiteral("No colors extracted from video"));
     QVERIFY(!fs::exists(dir / "a_palette_median.png"));
     QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
@@ -441,14 +443,18 @@ void ProcessingWorkerTest::unreadable_frames_fail_only_a_video_with_none_read() 
     worker->set_frame_source_factory(fake_factory(video));
     std::vector<ExtractionReport> reports;
     QObject::connect(
-        worker.get(), &ProcessingWorker::file_report, worker.get(),
-        [&reports](int, const ExtractionReport& report) { reports.push_back(report); },
+        worker.get(), &ProcessingWorker::entry_finished, worker.get(),
+        [&reports](int, const EntryResult& result) {
+            if (result.report) {
+                reports.push_back(*result.report);
+            }
+        },
         Qt::DirectConnection);
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
     QCOMPARE(log.shape(),
-             fails ? QStringLiteral("S0 P0 E0 A") : QStringLiteral("S0 P0 K0 P0 C0 A"));
+             fails ? QStringLiteral("S0 P0 E0 R0 A") : QStringLiteral("S0 P0 C0 R0 A"));
     QCOMPARE(static_cast<int>(reports.size()), 1);
     QCOMPARE(extraction_warning(reports[0]), expected_warning);
     if (fails) {
@@ -521,7 +527,7 @@ void ProcessingWorkerTest::hostile_files_never_stop_the_batch() {
     run_to_end(*worker);
 
     const QString shape = log.shape();
-    QVERIFY2(shape.startsWith("S0 ") && shape.endsWith(" S1 P1 K1 P1 C1 A"), qPrintable(shape));
+    QVERIFY2(shape.startsWith("S0 ") && shape.endsWith(" S1 P1 C1 R1 A"), qPrintable(shape));
     QCOMPARE(log.error_of(0), expected_error);
     const bool succeeds = expected_error == "<none>";
     QCOMPARE(shape.contains("C0"), succeeds);
@@ -548,7 +554,7 @@ void ProcessingWorkerTest::unwritable_output_folder_fails_every_entry() {
     run_to_end(*worker);
 
     // Known before a frame is read: no progress at all.
-    QCOMPARE(log.shape(), QStringLiteral("S0 E0 S1 E1 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 E0 R0 S1 E1 R1 A"));
     const QString system_text =
         QString::fromStdString(std::generic_category().message(error_number));
     QVERIFY2(log.error_of(0).contains(system_text), qPrintable(log.error_of(0)));
@@ -595,7 +601,7 @@ void ProcessingWorkerTest::output_folder_lost_mid_batch_fails_the_rest_unread() 
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 K0 P0 C0 S1 E1 S2 E2 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 S1 E1 R1 S2 E2 R2 A"));
     QVERIFY(reads_of_the_first > 0);
     QCOMPARE(video->reads.size(), reads_of_the_first);
     QCOMPARE(video->opens, opens_of_the_first);
@@ -611,9 +617,9 @@ void ProcessingWorkerTest::folder_closed_to_the_user_fails_before_any_read_data(
     QTest::addColumn<bool>("palette_there");
     QTest::addColumn<QString>("expected");  // shape, then the error of entry 0
     QTest::newRow("no palette there yet")
-        << false << "S0 E0 A|%1/a_palette_median.png: Permission denied|unread";
+        << false << "S0 E0 R0 A|%1/a_palette_median.png: Permission denied|unread";
     // The save writes such a palette in place: the check must let it through.
-    QTest::newRow("its palette there and the user's") << true << "S0 P0 K0 P0 C0 A|<none>|read";
+    QTest::newRow("its palette there and the user's") << true << "S0 P0 C0 R0 A|<none>|read";
 }
 
 // A folder this user may not create files in, as the superuser never meets it: the worker runs
@@ -682,16 +688,15 @@ void ProcessingWorkerTest::videos_sharing_a_palette_keep_the_first_one_data() {
     QTest::addColumn<bool>("write_images");
     QTest::addColumn<QString>("shape");
     QTest::newRow("two containers side by side")
-        << QStringList{"clip.mp4", "clip.mkv"} << false << true << "S0 P0 K0 P0 C0 S1 E1 A";
+        << QStringList{"clip.mp4", "clip.mkv"} << false << true << "S0 P0 C0 R0 S1 E1 R1 A";
     QTest::newRow("one name in two folders, one output folder")
-        << QStringList{"h264.m4v", "sub1/h264.mkv"} << true << true << "S0 P0 K0 P0 C0 S1 E1 A";
+        << QStringList{"h264.m4v", "sub1/h264.mkv"} << true << true << "S0 P0 C0 R0 S1 E1 R1 A";
     QTest::newRow("the same folder named two ways")
-        << QStringList{"clip.mp4", "sub1/../clip.mov"} << false << true << "S0 P0 K0 P0 C0 S1 E1 A";
+        << QStringList{"clip.mp4", "sub1/../clip.mov"} << false << true << "S0 P0 C0 R0 S1 E1 R1 A";
     QTest::newRow("an entry done before keeps its palette")
-        << QStringList{"done:clip.mp4", "clip.mkv"} << false << true << "S1 E1 A";
+        << QStringList{"done:clip.mp4", "clip.mkv"} << false << true << "S1 E1 R1 A";
     QTest::newRow("colours only: no palette to share")
-        << QStringList{"clip.mp4", "clip.mkv"} << false << false
-        << "S0 P0 K0 P0 C0 S1 P1 K1 P1 C1 A";
+        << QStringList{"clip.mp4", "clip.mkv"} << false << false << "S0 P0 C0 R0 S1 P1 C1 R1 A";
 }
 
 // Palettes are named after the stem alone. A later video of the queue whose palette would be
@@ -760,7 +765,7 @@ void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing()
     WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 K0 P0 C0 A"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 A"));
     const QString problem = success_progress_problem(log.percents(0), {85.0, 100.0});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(log.output_of(0), QString());
@@ -817,6 +822,87 @@ void ProcessingWorkerTest::destroying_a_running_worker_stops_it() {
     worker.reset();
     QCOMPARE(spy->count(), 1);
     QVERIFY(!any_png_in(dir.path()));
+}
+
+// Entries whose colours are known are drawn as they are: their videos need not exist, they get
+// no progress, and a palette name an earlier entry holds fails as it does for a scan.
+void ProcessingWorkerTest::known_colours_are_drawn_without_opening_the_video() {
+    TempDir dir;
+    const WedgeColors colors{{10, 20, 30}, {200, 100, 0}, {0, 0, 255}};
+    const auto known = [&](const char* video, bool queued = true) {
+        return RunInput{.video = video,
+                        .queued = queued,
+                        .subfolder = std::nullopt,
+                        .known = KnownColors{ProfileType::AVERAGE, colors}};
+    };
+    ProcessingWorker worker(
+        plan_run({known("gone/clip.mp4"), known("elsewhere/clip.mkv"), known("x/done.mp4", false)},
+                 {.resolution = RESOLUTION, .output_folder = dir.path()}));
+    WorkerEventLog log(worker);
+    run_to_end(worker);
+
+    QCOMPARE(log.shape(), QStringLiteral("S0 C0 R0 S1 E1 R1 A"));
+    const fs::path palette = dir / "clip_palette_average.png";
+    QCOMPARE(log.output_of(0), display_text(palette));
+    QCOMPARE(log.colors_of(0), colors);
+    QCOMPARE(log.error_of(1),
+             palette_clash_message(display_text(palette), QStringLiteral("gone/clip.mp4")));
+    QCOMPARE(files_in(dir.path()), (std::vector<fs::path>{"clip_palette_average.png"}));
+}
+
+void ProcessingWorkerTest::a_stop_abandons_a_save_only_when_the_run_says_so_data() {
+    QTest::addColumn<bool>("cancel_saves");
+    QTest::addColumn<bool>("known_colours");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("window, scan") << false << false << "S0 P0 C0 R0 A";
+    QTest::newRow("window, known colours") << false << true << "S0 C0 R0 A";
+    QTest::newRow("command, scan") << true << false << "S0 P0 A";
+    QTest::newRow("command, known colours") << true << true << "S0 A";
+}
+
+// A stop that arrives once the image is painted: the save completes, or leaves no file behind,
+// as the run's settings say; either way no later entry starts.
+void ProcessingWorkerTest::a_stop_abandons_a_save_only_when_the_run_says_so() {
+    QFETCH(bool, cancel_saves);
+    QFETCH(bool, known_colours);
+    QFETCH(QString, shape);
+    TempDir dir;
+    std::vector<RunInput> inputs;
+    for (const char* name : {"a.avi", "b.avi"}) {
+        RunInput input{.video = make_clip(dir / name)};
+        if (known_colours) {
+            input.known = KnownColors{ProfileType::MEDIAN, WedgeColors(NUM_WEDGES, CLIP_COLOR)};
+        }
+        inputs.push_back(std::move(input));
+    }
+    const RunSettings settings{.resolution = RESOLUTION,
+                               .output_folder = dir.path(),
+                               .profile_type = ProfileType::MEDIAN,
+                               .cpu_limit = 1.0,
+                               .cancel_saves = cancel_saves};
+    ProcessingWorker worker(plan_run(std::move(inputs), settings));
+    ProcessingWorker* w = &worker;
+    // Known colours report no progress: their stop comes as the entry starts.
+    const auto stop_now = [w] { w->cancel(); };
+    if (known_colours) {
+        QObject::connect(w, &ProcessingWorker::file_started, w, stop_now, Qt::DirectConnection);
+    } else {
+        QObject::connect(
+            w, &ProcessingWorker::file_progress, w,
+            [w](int, double percent) {
+                if (percent == 95.0) {
+                    w->cancel();
+                }
+            },
+            Qt::DirectConnection);
+    }
+    WorkerEventLog log(worker);
+    run_to_end(worker);
+
+    QCOMPARE(log.shape(), shape);
+    QCOMPARE(fs::exists(dir / "a_palette_median.png"), !cancel_saves);
+    QVERIFY(!fs::exists(dir / "b_palette_median.png"));
+    QCOMPARE(files_in(dir.path()).size(), cancel_saves ? 2u : 3u);  // no temporary left
 }
 
 }  // namespace tondoreel::testing

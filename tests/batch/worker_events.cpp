@@ -18,9 +18,9 @@ WorkerEventLog::WorkerEventLog(ProcessingWorker& worker) {
         },
         direct);
     QObject::connect(
-        &worker, &W::file_colors, &worker,
-        [this](int i, const WedgeColors& c) {
-            _events.push_back({WorkerEvent::COLORS, i, 0.0, {}, c});
+        &worker, &W::entry_finished, &worker,
+        [this](int i, const EntryResult& result) {
+            _events.push_back({WorkerEvent::FINISHED, i, 0.0, {}, result.colors});
         },
         direct);
     QObject::connect(
@@ -44,7 +44,7 @@ WorkerEventLog::WorkerEventLog(ProcessingWorker& worker) {
 }
 
 QString WorkerEventLog::shape() const {
-    static const char* const LETTERS = "SPKCEA";
+    static const char* const LETTERS = "SPRCEA";
     QStringList parts;
     for (std::size_t n = 0; n < _events.size(); ++n) {
         const WorkerEvent& e = _events[n];
@@ -94,7 +94,7 @@ QString WorkerEventLog::output_of(int index) const {
 
 WedgeColors WorkerEventLog::colors_of(int index) const {
     for (const WorkerEvent& e : _events) {
-        if (e.kind == WorkerEvent::COLORS && e.index == index) {
+        if (e.kind == WorkerEvent::FINISHED && e.index == index) {
             return e.colors;
         }
     }

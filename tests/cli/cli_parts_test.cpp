@@ -145,21 +145,23 @@ void CliPartsTest::accepted_arguments() {
     QCOMPARE(outcome.error, QString());
     QCOMPARE(outcome.kind, CliParseOutcome::RUN);
     const CliOptions& o = outcome.options;
-    QCOMPARE(int(o.profile), profile);
-    QCOMPARE(o.resolution, resolution);
-    QCOMPARE(o.cpu_percent, cpu);
-    QCOMPARE(o.wedges, wedges);
+    QCOMPARE(int(o.run.profile_type), profile);
+    QCOMPARE(o.run.resolution, resolution);
+    QCOMPARE(o.run.cpu_limit, cpu_limit_of_percent(cpu));
+    QCOMPARE(o.run.num_wedges, wedges);
     QCOMPARE(o.json, flags.contains('j'));
-    QCOMPARE(o.colors_only, flags.contains('c'));
-    QCOMPARE(o.transparent, flags.contains('t'));
+    QCOMPARE(o.colors_only(), flags.contains('c'));
+    QCOMPARE(o.run.write_images, !flags.contains('c'));
+    QCOMPARE(o.run.transparent_bg, flags.contains('t'));
+    QVERIFY(o.run.cancel_saves);
     QCOMPARE(o.quiet, flags.contains('q'));
     QCOMPARE(o.verbose, flags.contains('v'));
     QCOMPARE(o.strict, flags.contains('s'));
     QCOMPARE(o.skip_existing, flags.contains('S'));
     QCOMPARE(o.recursive, flags.contains('R'));
-    QCOMPARE(o.output_dir.has_value(), flags.contains('o'));
-    if (o.output_dir) {
-        QCOMPARE(*o.output_dir, _dir->path());
+    QCOMPARE(o.run.output_folder.has_value(), flags.contains('o'));
+    if (o.run.output_folder) {
+        QCOMPARE(*o.run.output_folder, _dir->path());
     }
     QCOMPARE(o.inputs, inputs);
 }
@@ -257,9 +259,9 @@ void CliPartsTest::seeds_are_whole_numbers_of_32_bits() {
     QFETCH(qint64, seed);
     const CliParseOutcome outcome = parse_cli_options(command(arguments));
     QCOMPARE(outcome.error, QString());
-    QCOMPARE(outcome.options.seed.has_value(), seed >= 0);
+    QCOMPARE(outcome.options.run.random_seed.has_value(), seed >= 0);
     if (seed >= 0) {
-        QCOMPARE(*outcome.options.seed, static_cast<std::uint64_t>(seed));
+        QCOMPARE(*outcome.options.run.random_seed, static_cast<std::uint64_t>(seed));
     }
 }
 

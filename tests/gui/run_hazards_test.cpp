@@ -107,10 +107,13 @@ public:
         QObject::connect(&window, &MainWindow::worker_created, &window,
                          [this](ProcessingWorker* worker) {
                              QObject::connect(
-                                 worker, &ProcessingWorker::file_report, worker,
-                                 [this](int index, const ExtractionReport& report) {
+                                 worker, &ProcessingWorker::entry_finished, worker,
+                                 [this](int index, const EntryResult& result) {
+                                     if (!result.report) {
+                                         return;
+                                     }
                                      const std::lock_guard lock(_mutex);
-                                     _reports[index] = report;
+                                     _reports[index] = *result.report;
                                  },
                                  Qt::DirectConnection);
                          });

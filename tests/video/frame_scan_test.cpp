@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stop_token>
 
 #include "fake_frame_source.h"
 
@@ -30,7 +31,7 @@ protected:
     ScanResult scan(const SamplingPlan& plan, WedgePools& pools) {
         FakeFrameSource source(video);
         source.open("clip.mp4");
-        const ExtractionHooks hooks{cancelled, sleeper, progress};
+        const ExtractionHooks hooks{sleeper, progress, stop.get_token()};
         return scan_frames(source, plan,
                            {.downsample_size = 4, .sleep_time = 0, .stream_extent = stream_extent},
                            hooks, pools);
@@ -44,7 +45,7 @@ protected:
     }
 
     std::shared_ptr<FakeVideo> video = std::make_shared<FakeVideo>();
-    std::atomic<bool> cancelled{false};
+    std::stop_source stop;
     Sleeper sleeper = [](std::chrono::duration<double>) {};
     ProgressCallback progress;
     std::function<std::optional<StreamExtent>()> stream_extent;
@@ -231,7 +232,7 @@ TEST_F(FrameScanTest, ThumbnailsAreShrunkToTheirSquareInRgbOrder) {
 TEST_F(FrameScanTest, StopsBeforeTheNextReadOnceCancelled) {
     video->on_read = [this](std::int64_t frame) {
         if (frame == 2) {
-            cancelled = true;
+            stop.request_stop();
         }
     };
     WedgePools pools(1);

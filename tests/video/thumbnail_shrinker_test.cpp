@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+#include <stop_token>
 #include <string>
 
 #include "core/video/frame_scan.h"
@@ -118,10 +119,10 @@ protected:
 
     Outcome scan(bool background, const SamplingPlan& plan, std::int64_t cancel_at = -1) {
         auto video = std::make_shared<FakeVideo>(script);
-        std::atomic<bool> cancelled{false};
+        std::stop_source stop;
         video->on_read = [&](std::int64_t frame) {
             if (frame == cancel_at) {
-                cancelled = true;
+                stop.request_stop();
             }
         };
         FakeFrameSource source(video);
@@ -132,7 +133,7 @@ protected:
         Outcome outcome;
         outcome.finished = static_cast<bool>(
             scan_frames(source, plan, {.downsample_size = 4, .shrink_in_background = background},
-                        {cancelled, sleeper, progress}, pools));
+                        {sleeper, progress, stop.get_token()}, pools));
         outcome.reads = video->reads;
         outcome.grabs = video->grabs;
         outcome.seeks = video->seeks;
@@ -208,12 +209,11 @@ TEST_F(ShrinkFailure, ComesBeforeTheSleepAndReportOfItsFrame) {
     source.open("clip.mp4");
     std::vector<double> sleeps;
     const Sleeper sleeper = [&](std::chrono::duration<double> t) { sleeps.push_back(t.count()); };
-    const std::atomic<bool> cancelled{false};
     WedgePools pools(360);
     try {
         scan_frames(source, build_sampling_plan(5, 24, 120, 360),
                     {.downsample_size = 16, .sleep_time = 0.001, .shrink_in_background = true},
-                    {cancelled, sleeper, record}, pools);
+                    {sleeper, record}, pools);
         ADD_FAILURE() << "no error";
     } catch (const cv::Exception& e) {
         EXPECT_EQ(std::string(e.what()), message);
@@ -256,13 +256,12 @@ TEST(ShrinkInBackgroundRealVideo, SameThumbnailsAsTheSerialScan) {
         const auto source = make_opencv_frame_source();
         FrameSourceGuard guard(*source);
         ASSERT_TRUE(source->open(path));
-        const std::atomic<bool> cancelled{false};
         const Sleeper sleeper = [](std::chrono::duration<double>) {};
         const ProgressCallback progress;
         WedgePools pools(360);
         ASSERT_TRUE(scan_frames(*source, plan,
                                 {.downsample_size = 16, .shrink_in_background = background},
-                                {cancelled, sleeper, progress}, pools));
+                                {sleeper, progress}, pools));
         ASSERT_EQ(pools.thumbnail_count(), 72u);
         PixelArray buffer;
         for (int wedge = 0; wedge < 360; ++wedge) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -334,6 +335,38 @@ TEST_F(VideoProcessorTest, CancelFromAnotherThreadIsSeenAtTheNextRead) {
     EXPECT_TRUE(result.empty());
     EXPECT_EQ(video->reads.size(), 6u);
     EXPECT_EQ(video->open_sources, 0);
+}
+
+// A caller's stop and the extractor's own flag are one stop within an extraction: the stop is
+// seen where the flag is, and unlike the flag (cleared as each call begins) a stop requested
+// before the call is never lost.
+TEST_F(VideoProcessorTest, CallersStopIsSeenWhereTheFlagIsAndNeverLost) {
+    struct Case {
+        const char* when;
+        std::int64_t stop_at_read;  // -1: before the call
+        std::size_t reads;
+    };
+    for (const Case& c : {Case{"before the call", -1, 0}, Case{"while reading", 75, 76}}) {
+        SCOPED_TRACE(c.when);
+        video->reads.clear();
+        std::stop_source stop;
+        if (c.stop_at_read < 0) {
+            stop.request_stop();
+        }
+        video->on_read = [&](std::int64_t frame) {
+            if (frame == c.stop_at_read) {
+                stop.request_stop();
+            }
+        };
+        const Extraction extraction = processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES,
+                                                        record, stop.get_token());
+        EXPECT_TRUE(extraction.colors.empty());
+        EXPECT_EQ(video->reads.size(), c.reads);
+        EXPECT_EQ(video->open_sources, 0);
+    }
+    // A later call without that stop runs to its end.
+    video->on_read = nullptr;
+    EXPECT_EQ(extract().size(), 360u);
 }
 
 struct Throttle {

@@ -14,7 +14,7 @@ namespace tondoreel {
 namespace {
 
 // Keeps pixel offsets below 2^20, inside the exact integer range of the sector filler.
-constexpr int MAX_RESOLUTION = 1 << 20;
+constexpr int MAX_RASTER_SIDE = 1 << 20;
 
 void check_saveable(const PaletteImage& img) {
     if (img.size <= 0 || (img.channels != 3 && img.channels != 4) ||
@@ -32,7 +32,7 @@ PaletteImage PaletteRenderer::render(std::span<const RgbColor> colors, bool tran
     if (colors.empty()) {
         throw std::invalid_argument("At least one colour is needed to paint a palette");
     }
-    if (_resolution <= 0 || _resolution > MAX_RESOLUTION) {
+    if (_resolution <= 0 || _resolution > MAX_RASTER_SIDE) {
         throw std::invalid_argument("Palette resolution out of range: " +
                                     std::to_string(_resolution));
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,13 +37,12 @@ struct ScanSettings {
 
 // What the scan and the reduction share with the extraction that runs them.
 struct ExtractionHooks {
-    const std::atomic<bool>& cancelled;  // the extractor's own flag
     const Sleeper& sleep;
     const ProgressCallback& progress;  // may be empty
-    std::stop_token stop = {};         // the caller's stop request, if it passed one
+    std::stop_token stop = {};         // the extraction's stop request
 
     // Looked at before every read attempt and every wedge.
-    bool stop_requested() const { return cancelled.load() || stop.stop_requested(); }
+    bool stop_requested() const { return stop.stop_requested(); }
 };
 
 struct ScanResult {

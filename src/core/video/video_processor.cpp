@@ -90,11 +90,13 @@ VideoProcessor::VideoProcessor(double cpu_limit, int downsample_size)
       _downsample_size(downsample_size) {}
 
 void VideoProcessor::cancel() {
-    _cancelled.store(true);
+    const std::lock_guard lock(_stop_mutex);
+    _own_stop.request_stop();
 }
 
 void VideoProcessor::reset() {
-    _cancelled.store(false);
+    const std::lock_guard lock(_stop_mutex);
+    _own_stop = std::stop_source();
 }
 
 void VideoProcessor::set_frame_source_factory(FrameSourceFactory factory) {
@@ -120,6 +122,15 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
                                    const ProgressCallback& progress_callback,
                                    std::stop_token stop) {
     reset();
+    // One stop for the whole extraction: the caller's request is forwarded to the extractor's
+    // own flag, so every loop looks at one token, and a request made before this call began
+    // is honoured at once.
+    std::stop_token own;
+    {
+        const std::lock_guard lock(_stop_mutex);
+        own = _own_stop.get_token();
+    }
+    const std::stop_callback forward(std::move(stop), [this] { cancel(); });
     const std::unique_ptr<FrameSource> metadata_source = make_source(_frame_source_factory);
     const std::optional<VideoMetadata> metadata = get_video_metadata(video_path, *metadata_source);
     if (!metadata) {
@@ -130,7 +141,7 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         build_sampling_plan(metadata->duration, metadata->fps, metadata->total_frames, num_wedges);
 
     const double sleep_time = read_sleep_time(_cpu_limit);
-    const ExtractionHooks hooks{_cancelled, _sleeper, progress_callback, std::move(stop)};
+    const ExtractionHooks hooks{_sleeper, progress_callback, std::move(own)};
     WedgePools pools(num_wedges);
     const auto side = static_cast<std::size_t>(std::max(_downsample_size, 0));
     pools.reserve(plan.frames_needed.size(), side * side);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <stop_token>
 #include <vector>
 
@@ -36,9 +36,10 @@ public:
     double cpu_limit() const { return _cpu_limit; }
     int downsample_size() const { return _downsample_size; }
 
-    // The extractor's own stop flag, for callers that hold the processor itself. `reset` (and
-    // the start of every extraction) clears it; a caller that must never lose a cancel passes
-    // a stop token to `extract` instead.
+    // The extractor's own stop flag, for callers that hold the processor itself: it stops the
+    // extraction under way. `reset` (and the start of every extraction) clears it; a caller
+    // that must never lose a stop passes its own stop token to `extract`, which the extraction
+    // follows beside this flag.
     void cancel();
     void reset();
 
@@ -51,7 +52,8 @@ public:
                                          const ProgressCallback& progress_callback = {});
 
     // The same extraction, with its report, stopping also when `stop` is requested, whenever
-    // that happens: the token is looked at wherever the extractor looks at its own flag.
+    // that happens. The extraction looks at one stop request, which `cancel` and `stop` both
+    // make, before every frame read and every wedge.
     Extraction extract(const std::filesystem::path& video_path, ProfileType profile_type,
                        int num_wedges = NUM_WEDGES, const ProgressCallback& progress_callback = {},
                        std::stop_token stop = {});
@@ -67,7 +69,10 @@ public:
 private:
     double _cpu_limit;
     int _downsample_size;
-    std::atomic<bool> _cancelled{false};
+    // The flag of `cancel`: the stop of the extraction under way, renewed by `reset`. Guarded,
+    // since `cancel` comes from other threads while `reset` renews it.
+    mutable std::mutex _stop_mutex;
+    std::stop_source _own_stop;
     FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
     StreamMeasure _stream_measure = measure_stream_extent;
     Sleeper _sleeper = sleep_this_thread;
