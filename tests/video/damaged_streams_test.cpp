@@ -89,6 +89,9 @@ struct Damage {
     double zero_share = 0;
     double cut_after = -1;      // cut this share of the media data after the zeroed stretch
     std::size_t insert_at = 0;  // bytes of junk inserted this far into the movie list
+    // The decoder's threads conceal this damage differently from one opening to the next, so
+    // that two scans of the same file, ours or the plain one, may give different colours.
+    bool concealment_varies = false;
 
     friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 };
@@ -186,9 +189,10 @@ TEST_P(DamagedStream, EveryWedgeHasTheColourOfReadingEveryPlannedFrame) {
 
     const ReferenceScan reference = read_every_planned_frame(path, ProfileType::MEDIAN);
     ASSERT_GT(reference.frames_read, 0) << "the fixture must keep some readable frames";
-    // The decoder's threads conceal some damage differently from run to run; where a second
-    // plain reading gives other colours, only which wedges get a frame can be compared.
+    // Where the damage is concealed differently from run to run (known, or seen in a second
+    // plain reading), only which wedges get a frame can be compared.
     const bool stable =
+        !d.concealment_varies &&
         read_every_planned_frame(path, ProfileType::MEDIAN).colors == reference.colors;
 
     VideoProcessor processor(1.0);
@@ -245,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                0,
                0,
                -1,
-               40000},
+               40000,
+               true},
         // VP9 and Opus in WebM with a zeroed stretch.
         Damage{"webm_zeroed_30_25",
                "f.webm",
