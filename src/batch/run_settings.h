@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/color/color_profile.h"
+#include "core/render/palette_renderer.h"
 #include "core/video/cpu_limit.h"
 #include "core/video/video_processor.h"
 
@@ -21,7 +22,7 @@ struct RunLimit {
 // The side of a palette a run may ask for, in pixels. Below it a disc of 360 wedges no longer
 // shows them; above it the image of one palette takes a gigabyte of memory.
 inline constexpr RunLimit RESOLUTION_LIMIT{16, 16384};
-inline constexpr int DEFAULT_RESOLUTION = 4000;
+// DEFAULT_RESOLUTION, the side a run asks for unless told otherwise, is the renderer's.
 // How many wedges a palette may have; the window always asks for NUM_WEDGES.
 inline constexpr RunLimit WEDGE_LIMIT{1, 3600};
 // The share of one processor a run may use, in whole percents (cpu_limit.h).

@@ -21,12 +21,15 @@ struct PaletteImage {
     RasterBytes pixels;
 };
 
+// The side of a palette, in pixels, unless a run asks for another.
+inline constexpr int DEFAULT_RESOLUTION = 4000;
+
 // Paints wedge colours as the sectors of a disc and writes the disc as a PNG file.
 class PaletteRenderer {
 public:
     // Saves go through `calls`, which must outlive the renderer: the system's own unless a test
     // hands it others.
-    explicit PaletteRenderer(int resolution = 4000,
+    explicit PaletteRenderer(int resolution = DEFAULT_RESOLUTION,
                              const SaveSystemCalls& calls = system_save_calls());
 
     int resolution() const { return _resolution; }
