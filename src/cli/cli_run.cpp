@@ -198,7 +198,7 @@ void CliRun::_on_all_completed() {
     _worker->wait();
     if (_interrupted) {
         if (!_options.quiet) {
-            _err("Cancelled\n");
+            _err(CANCELLED_LINE);
         }
         emit finished(EXIT_INTERRUPTED);
         return;

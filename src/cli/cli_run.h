@@ -22,6 +22,9 @@ inline constexpr int EXIT_SOME_FAILED = 1;  // also: the results could not be wr
 inline constexpr int EXIT_BAD_USAGE = 2;
 inline constexpr int EXIT_INTERRUPTED = 130;
 
+// What an interrupted run says last, unless quiet.
+inline constexpr char CANCELLED_LINE[] = "Cancelled\n";
+
 // One run of the command: the same worker as the window processes the videos (or draws the
 // palettes of colour lines) on its own thread while this object, on the main thread, prints
 // what happens.

@@ -46,12 +46,11 @@ std::atomic<bool> g_quiet{false};
     if (!g_quiet.load() && !g_run_finished.load()) {
         // On a terminal the progress bar is cleared first, as a run that ends itself does.
         static constexpr char CLEAR_LINE[] = "\r\x1b[K";
-        static constexpr char CANCELLED[] = "Cancelled\n";
         const int fd = g_terminal_fd.load();
         if (::isatty(fd) == 1) {
             [[maybe_unused]] const ssize_t cleared = ::write(fd, CLEAR_LINE, sizeof CLEAR_LINE - 1);
         }
-        [[maybe_unused]] const ssize_t ignored = ::write(fd, CANCELLED, sizeof CANCELLED - 1);
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, tondoreel::CANCELLED_LINE, sizeof tondoreel::CANCELLED_LINE - 1);
     }
     ::_exit(tondoreel::EXIT_INTERRUPTED);
 }
@@ -173,7 +172,7 @@ int main(int argc, char** argv) {
     if (inputs.interrupted) {
         g_run_finished.store(true);  // the watcher must not say it again
         if (!options.quiet) {
-            write_err("Cancelled\n");
+            write_err(tondoreel::CANCELLED_LINE);
         }
         return tondoreel::EXIT_INTERRUPTED;
     }
