@@ -50,7 +50,8 @@ std::atomic<bool> g_quiet{false};
         if (::isatty(fd) == 1) {
             [[maybe_unused]] const ssize_t cleared = ::write(fd, CLEAR_LINE, sizeof CLEAR_LINE - 1);
         }
-        [[maybe_unused]] const ssize_t ignored = ::write(fd, tondoreel::CANCELLED_LINE, sizeof tondoreel::CANCELLED_LINE - 1);
+        [[maybe_unused]] const ssize_t ignored =
+            ::write(fd, tondoreel::CANCELLED_LINE, sizeof tondoreel::CANCELLED_LINE - 1);
     }
     ::_exit(tondoreel::EXIT_INTERRUPTED);
 }

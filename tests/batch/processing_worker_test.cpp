@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "batch/extraction_warning.h"
-#include "batch/palette_clash.h"
 #include "batch/name_text.h"
+#include "batch/palette_clash.h"
 #include "core/color/random_source.h"
 #include "core/video/video_processor.h"
 #include "fake_frame_source.h"
