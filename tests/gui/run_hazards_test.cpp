@@ -138,6 +138,22 @@ private:
     std::map<int, ExtractionReport> _reports;
 };
 
+// Runs the window's child program with `arguments` and checks that it ends by itself, with
+// status 0; `what` names the hang when it does not.
+void expect_child_ends_by_itself(const QStringList& arguments, const char* what) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(STUCK_CLOSE_CHILD), arguments);
+    QVERIFY(child.waitForStarted());
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        QFAIL(what);
+    }
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
 }  // namespace
 
 class RunHazardsTest : public QObject {
@@ -161,17 +177,11 @@ private slots:
 // since ending the process is the point.
 void RunHazardsTest::close_confirmed_while_the_decoder_never_returns_ends_the_program() {
     TempDir dir;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral(STUCK_CLOSE_CHILD), {display_text(dir / "stuck.mp4")});
-    QVERIFY(child.waitForStarted());
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished(-1);
-        QFAIL("The close waited for the stuck run");
+    expect_child_ends_by_itself({display_text(dir / "stuck.mp4")},
+                                "The close waited for the stuck run");
+    if (QTest::currentTestFailed()) {
+        return;
     }
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
     QVERIFY(fs::is_empty(dir.path()));
 }
 
@@ -282,18 +292,11 @@ void RunHazardsTest::cancel_as_a_palette_is_written_outwaits_the_grace() {
 // process ends instead of waiting for the forsaken thread. In a child process, as above.
 void RunHazardsTest::close_after_a_cancel_the_decoder_never_answered_ends_the_program() {
     TempDir dir;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral(STUCK_CLOSE_CHILD),
-                {display_text(dir / "stuck.mp4"), QStringLiteral("cancel")});
-    QVERIFY(child.waitForStarted());
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished(-1);
-        QFAIL("The close waited for the forsaken run");
+    expect_child_ends_by_itself({display_text(dir / "stuck.mp4"), QStringLiteral("cancel")},
+                                "The close waited for the forsaken run");
+    if (QTest::currentTestFailed()) {
+        return;
     }
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
     // The second run's palettes, and nothing the forsaken run left behind.
     std::set<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
