@@ -1,0 +1,27 @@
+cmake_minimum_required(VERSION 3.25)
+# Holds the skip rule of the Qt Test programs against the closing lines Qt prints: a run with a
+# skipped row and a failed one must never count as skipped.
+include(${CMAKE_CURRENT_LIST_DIR}/qt_skip_rule.cmake)
+
+set(skipped_only "PASS   : T::a()\nSKIP   : T::b() no ffmpeg\nTotals: 2 passed, 0 failed, 1 skipped, 0 blacklisted, 5ms\n")
+set(skipped_and_failed "SKIP   : T::b() no ffmpeg\nFAIL!  : T::c() wrong\nTotals: 2 passed, 1 failed, 1 skipped, 0 blacklisted, 5ms\n")
+set(passed_only "PASS   : T::a()\nTotals: 3 passed, 0 failed, 0 skipped, 0 blacklisted, 5ms\n")
+set(failed_only "FAIL!  : T::c() wrong\nTotals: 1 passed, 12 failed, 0 skipped, 0 blacklisted, 5ms\n")
+
+foreach(case skipped_only skipped_and_failed passed_only failed_only)
+    string(REGEX MATCH "${TONDOREEL_QT_SKIP_REGEX}" match "${${case}}")
+    if(case STREQUAL "skipped_only")
+        set(expected TRUE)
+    else()
+        set(expected FALSE)
+    endif()
+    if(match)
+        set(counted TRUE)
+    else()
+        set(counted FALSE)
+    endif()
+    if(NOT counted STREQUAL expected)
+        message(FATAL_ERROR "${case}: counted as skipped is ${counted}, should be ${expected}")
+    endif()
+endforeach()
+message(STATUS "the skip rule holds for all four endings")
