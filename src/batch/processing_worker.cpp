@@ -76,36 +76,46 @@ void ProcessingWorker::_process_queue() {
         }
         const int index = static_cast<int>(i);
         emit file_started(index);
-        const EntryOutcome outcome =
-            entry.known_colors ? _draw_known(index, entry) : _process_entry(index, entry);
-        if (outcome == EntryOutcome::CANCELLED) {
+        if (_process_entry(index, entry) == EntryOutcome::CANCELLED) {
             return;
         }
     }
 }
 
+// An entry whose colours are known skips the extraction, and with it every progress step.
 ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const RunEntry& entry) {
+    const bool scan = !entry.known_colors;
     EntryResult result;
+    if (!scan) {
+        result.colors = *entry.known_colors;
+    }
     if (!entry.clash.isEmpty()) {
         result.message = entry.clash;
         _fail(index, result);
         return EntryOutcome::DONE;
     }
     try {
-        // The same opening as the save's, so the same message as the save would give: found
-        // now, before the whole decoding that would lead up to it. A video that is not there
-        // costs no decoding; it fails at its opening with the message it always gets.
-        std::error_code absent;
-        if (_plan.settings.write_images && std::filesystem::exists(entry.video, absent)) {
-            if (entry.make_folder) {
-                make_folder_of(entry.output);  // a palette placed below the output folder
+        if (scan) {
+            // The same opening as the save's, so the same message as the save would give:
+            // found now, before the whole decoding that would lead up to it. A video that is
+            // not there costs no decoding; it fails at its opening with the message it always
+            // gets.
+            std::error_code absent;
+            if (_plan.settings.write_images && std::filesystem::exists(entry.video, absent)) {
+                if (entry.make_folder) {
+                    make_folder_of(entry.output);  // a palette placed below the output folder
+                }
+                check_can_save(entry.output);
             }
-            check_can_save(entry.output);
+            result.colors = _extract(index, entry, result);
+            emit file_progress(index, COLORS_KNOWN_PERCENT);
+        } else if (entry.make_folder) {
+            make_folder_of(entry.output);
         }
-        result.colors = _extract(index, entry, result);
-        emit file_progress(index, COLORS_KNOWN_PERCENT);
-        const QString output_path = _render_and_save(index, entry, result.colors, true);
-        emit file_progress(index, FILE_WRITTEN_PERCENT);
+        const QString output_path = _render_and_save(index, entry, result.colors, scan);
+        if (scan) {
+            emit file_progress(index, FILE_WRITTEN_PERCENT);
+        }
         result.completed = true;
         _complete(index, output_path, result);
     } catch (const ExtractionStopped&) {
@@ -149,31 +159,6 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
         throw NoFramesRead();
     }
     return std::move(extraction.colors);
-}
-
-// An entry whose colours are known: nothing to extract, so no progress to report.
-ProcessingWorker::EntryOutcome ProcessingWorker::_draw_known(int index, const RunEntry& entry) {
-    EntryResult result;
-    result.colors = *entry.known_colors;
-    if (!entry.clash.isEmpty()) {
-        result.message = entry.clash;
-        _fail(index, result);
-        return EntryOutcome::DONE;
-    }
-    try {
-        if (entry.make_folder) {
-            make_folder_of(entry.output);
-        }
-        const QString output_path = _render_and_save(index, entry, result.colors, false);
-        result.completed = true;
-        _complete(index, output_path, result);
-    } catch (const SaveCancelled&) {
-        return EntryOutcome::CANCELLED;
-    } catch (const std::exception& e) {
-        result.message = message_of(e);
-        _fail(index, result);
-    }
-    return EntryOutcome::DONE;
 }
 
 QString ProcessingWorker::_render_and_save(int index, const RunEntry& entry,

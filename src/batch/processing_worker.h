@@ -90,7 +90,6 @@ private:
 
     void _process_queue();
     EntryOutcome _process_entry(int index, const RunEntry& entry);
-    EntryOutcome _draw_known(int index, const RunEntry& entry);
     WedgeColors _extract(int index, const RunEntry& entry, EntryResult& result);
     QString _render_and_save(int index, const RunEntry& entry, const WedgeColors& colors,
                              bool report_progress);
