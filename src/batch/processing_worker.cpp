@@ -1,12 +1,16 @@
 #include "batch/processing_worker.h"
 
 #include <exception>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "batch/entry_progress.h"
 #include "batch/name_text.h"
 #include "batch/palette_folder.h"
+#include "batch/reading_watch.h"
+#include "batch/watched_frame_source.h"
 #include "core/color/random_source.h"
 #include "core/render/palette_renderer.h"
 #include "core/save/atomic_file.h"
@@ -30,6 +34,53 @@ public:
 
 // The run's stop ended the extraction: no closing event for the entry.
 struct ExtractionStopped {};
+
+// The reading of a video showed no sign of life for the run's read timeout.
+class ReadingStalled : public std::runtime_error {
+public:
+    explicit ReadingStalled(std::chrono::milliseconds timeout)
+        : std::runtime_error("No progress for " + seconds_text(timeout) +
+                             " s; gave up on this video") {}
+
+private:
+    static std::string seconds_text(std::chrono::milliseconds timeout) {
+        std::ostringstream text;
+        text << std::chrono::duration<double>(timeout).count();
+        return text.str();
+    }
+};
+
+// One entry's reading, shared by the thread that reads and the worker that waits for it. The
+// worker reads `extraction` and `error` only after the watch saw the reading finish.
+struct Reading {
+    ReadingWatch watch;
+    Extraction extraction;
+    std::exception_ptr error;
+};
+
+// Everything of an entry that touches its video or its palette's folder before the palette is
+// drawn: the checks that its palette can be saved, and the extraction of its colours. Runs on
+// a thread of its own, which the worker may give up on.
+Extraction read_entry(const RunEntry& entry, const RunSettings& settings, VideoProcessor& processor,
+                      ReadingWatch& watch) {
+    // The same opening as the save's, so the same message as the save would give: found now,
+    // before the whole decoding that would lead up to it. A video that is not there costs no
+    // decoding; it fails at its opening with the message it always gets.
+    std::error_code absent;
+    if (settings.write_images && std::filesystem::exists(entry.video, absent)) {
+        if (entry.make_folder) {
+            make_folder_of(entry.output);  // a palette placed below the output folder
+        }
+        check_can_save(entry.output);
+    }
+    watch.beat();
+    if (settings.random_seed) {
+        seed_process_generator(*settings.random_seed);
+    }
+    return processor.extract(
+        entry.video, entry.profile, settings.num_wedges,
+        [&watch](int current, int total) { watch.report(current, total); }, watch.stop_token());
+}
 
 }  // namespace
 
@@ -62,10 +113,6 @@ void ProcessingWorker::run() {
 }
 
 void ProcessingWorker::_process_queue() {
-    _processor = std::make_unique<VideoProcessor>(_plan.settings.cpu_limit);
-    if (_frame_source_factory) {
-        _processor->set_frame_source_factory(_frame_source_factory);
-    }
     for (std::size_t i = 0; i < _plan.entries.size(); ++i) {
         if (_stop.stop_requested()) {
             return;
@@ -96,17 +143,6 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
     }
     try {
         if (scan) {
-            // The same opening as the save's, so the same message as the save would give:
-            // found now, before the whole decoding that would lead up to it. A video that is
-            // not there costs no decoding; it fails at its opening with the message it always
-            // gets.
-            std::error_code absent;
-            if (_plan.settings.write_images && std::filesystem::exists(entry.video, absent)) {
-                if (entry.make_folder) {
-                    make_folder_of(entry.output);  // a palette placed below the output folder
-                }
-                check_can_save(entry.output);
-            }
             result.colors = _extract(index, entry, result);
             emit file_progress(index, COLORS_KNOWN_PERCENT);
         } else if (entry.make_folder) {
@@ -136,16 +172,43 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
     return EntryOutcome::DONE;
 }
 
-// Throws ExtractionStopped when the run's stop ended the extraction; the colours otherwise.
+// Reads the entry on a thread of its own, handing its progress on from this one.
+// Throws ExtractionStopped when the run's stop ended the extraction, ReadingStalled when the
+// reading stopped showing signs of life; the colours otherwise.
 WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryResult& result) {
-    const auto on_progress = [this, index](int current, int total) {
-        emit file_progress(index, extraction_percent(current, total));
-    };
-    if (_plan.settings.random_seed) {
-        seed_process_generator(*_plan.settings.random_seed);
+    const auto reading = std::make_shared<Reading>();
+    // A reading given up on keeps its own extractor, so the next entry gets a fresh one.
+    const std::shared_ptr<ReadingWatch> watch(reading, &reading->watch);
+    _processor = std::make_shared<VideoProcessor>(_plan.settings.cpu_limit);
+    _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
+    _processor->set_stream_measure(watched_measure(watch));
+    std::thread reader([reading, processor = _processor, entry, settings = _plan.settings] {
+        try {
+            reading->extraction = read_entry(entry, settings, *processor, reading->watch);
+        } catch (...) {
+            reading->error = std::current_exception();
+        }
+        reading->watch.finish();
+    });
+    const std::stop_callback forward(_stop.get_token(), [watch] { watch->request_stop(); });
+    const ReadingWatch::End end =
+        reading->watch.wait(_plan.settings.read_timeout, [this, index](int current, int total) {
+            emit file_progress(index, extraction_percent(current, total));
+        });
+    if (end == ReadingWatch::End::STALLED) {
+        // Whatever it is stuck in, it holds only what it shares with `reading`, and stops at
+        // its next look at its stop, should it ever come back.
+        reader.detach();
+        if (_stop.stop_requested()) {
+            throw ExtractionStopped{};
+        }
+        throw ReadingStalled(_plan.settings.read_timeout);
     }
-    Extraction extraction = _processor->extract(
-        entry.video, entry.profile, _plan.settings.num_wedges, on_progress, _stop.get_token());
+    reader.join();
+    if (reading->error) {
+        std::rethrow_exception(reading->error);
+    }
+    Extraction& extraction = reading->extraction;
     // Whatever the extractor returned is discarded once the run is stopping. An extraction
     // that ended empty while the run goes on was stopped by the extractor's own cancel.
     if (_stop.stop_requested()) {

@@ -49,6 +49,13 @@ struct EntryResult {
 // A run has one stop: `cancel` requests it, and the frame loop, the wedge loop and (when the
 // run's settings say so) the save all look at it. The run's extractor also stops on its own
 // `cancel`, but only for the extraction under way; the run goes on with the next entry.
+//
+// Each video is read (its palette's folder checked, its colours extracted) on a thread of its
+// own, whose progress this thread hands on. A reading that shows no sign of life for the run's
+// `read_timeout` (reading_watch.h), stuck in a call the system never returns from, is given
+// up on: its entry fails with "No progress for N s; gave up on this video" (or, when the run
+// is stopping, gets no closing event) and the run goes on; the forsaken thread ends on its own
+// should the call ever return.
 class ProcessingWorker : public QThread {
     Q_OBJECT
 
@@ -100,9 +107,9 @@ private:
     // The run's one stop request.
     std::stop_source _stop;
     FrameSourceFactory _frame_source_factory;  // empty: the extractor's own
-    // The run's extractor, created and used by the worker thread alone: the run's stop
-    // reaches it through the token each extraction is given.
-    std::unique_ptr<VideoProcessor> _processor;
+    // The extractor of the entry under way, made by the worker thread for each entry and used
+    // by that entry's reading thread: the run's stop reaches it through the reading's stop.
+    std::shared_ptr<VideoProcessor> _processor;
 };
 
 }  // namespace tondoreel

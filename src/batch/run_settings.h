@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,12 @@ inline constexpr RunLimit WEDGE_LIMIT{1, 3600};
 // The share of one processor a run may use, in whole percents (cpu_limit.h).
 inline constexpr RunLimit CPU_PERCENT_LIMIT{MIN_CPU_PERCENT, MAX_CPU_PERCENT};
 
+// How long the reading of one video may go without a sign of life (reading_watch.h) before the
+// run gives up on that video, fails it and goes on with the next, in whole seconds. The longest
+// silence measured on sound files is far below the default (README, "When a file never answers").
+inline constexpr RunLimit READ_TIMEOUT_LIMIT{1, 86400};
+inline constexpr std::chrono::seconds DEFAULT_READ_TIMEOUT{60};
+
 // Everything one run needs besides its queue. The window fills it from its controls when
 // Generate is pressed, the command line from its options; the worker only reads it.
 struct RunSettings {
@@ -48,6 +55,8 @@ struct RunSettings {
     // colours depend on the seed alone, not on the videos before it or the process. Absent
     // (the window), the generator is left alone and stays unseeded.
     std::optional<std::uint64_t> random_seed = std::nullopt;
+    // How long a video's reading may show no sign of life before the run gives up on it.
+    std::chrono::milliseconds read_timeout = DEFAULT_READ_TIMEOUT;
 };
 
 }  // namespace tondoreel

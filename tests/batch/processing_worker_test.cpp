@@ -4,16 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "batch/extraction_warning.h"
 #include "batch/name_text.h"
@@ -69,6 +73,7 @@ struct WorkerSettings {
     int num_wedges = NUM_WEDGES;
     bool write_images = true;
     std::optional<std::uint64_t> seed = std::nullopt;
+    std::chrono::milliseconds read_timeout = DEFAULT_READ_TIMEOUT;
 };
 
 std::unique_ptr<ProcessingWorker> make_worker(std::vector<VideoFile> files,
@@ -81,7 +86,8 @@ std::unique_ptr<ProcessingWorker> make_worker(std::vector<VideoFile> files,
                                       .cpu_limit = 1.0,
                                       .num_wedges = settings.num_wedges,
                                       .write_images = settings.write_images,
-                                      .random_seed = settings.seed}));
+                                      .random_seed = settings.seed,
+                                      .read_timeout = settings.read_timeout}));
 }
 
 void run_to_end(ProcessingWorker& worker) {
@@ -148,6 +154,51 @@ const std::string TINY_PNG(
     "\x08\xd7\x63\xf8\xcf\xc0\0\0\x03\x01\x01\0\x18\xdd\x8d\xb0\0\0\0\0IEND\xae\x42\x60\x82",
     69);
 
+// Short enough for tests, long enough that a busy machine never mistakes a working scripted
+// decoder for a silent one.
+constexpr std::chrono::seconds TEST_READ_TIMEOUT{1};
+
+WorkerSettings quick_to_give_up() {
+    WorkerSettings settings;
+    settings.read_timeout = TEST_READ_TIMEOUT;
+    return settings;
+}
+
+// Holds the decoder that calls `hold` inside that call, as a network folder that stopped
+// answering would, until the test lets it go (at the latest when this object goes, so that no
+// test leaves a thread stuck behind it for good).
+class Silence {
+public:
+    Silence() = default;
+    ~Silence() { let_go(); }
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+
+    // For the decoder's hooks: it copies what it shares, so it outlives this object.
+    std::function<void()> hold() const {
+        return [state = _state] {
+            state->held = true;
+            if (!state->freed) {
+                state->free.tryAcquire(1, 120000);  // never hangs a broken test for good
+            }
+        };
+    }
+    bool held() const { return _state->held; }
+    void let_go() {
+        if (!_state->freed.exchange(true)) {
+            _state->free.release();
+        }
+    }
+
+private:
+    struct State {
+        std::atomic<bool> held{false};
+        std::atomic<bool> freed{false};
+        QSemaphore free;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
 }  // namespace
 
 class ProcessingWorkerTest : public QObject {
@@ -185,6 +236,10 @@ private slots:
     void known_colours_are_drawn_without_opening_the_video();
     void a_stop_abandons_a_save_only_when_the_run_says_so_data();
     void a_stop_abandons_a_save_only_when_the_run_says_so();
+    void a_video_that_stops_answering_fails_alone_data();
+    void a_video_that_stops_answering_fails_alone();
+    void a_reading_that_keeps_answering_is_never_given_up_data();
+    void a_reading_that_keeps_answering_is_never_given_up();
 };
 
 void ProcessingWorkerTest::only_pending_entries_are_processed() {
@@ -905,6 +960,111 @@ void ProcessingWorkerTest::a_stop_abandons_a_save_only_when_the_run_says_so() {
     QCOMPARE(files_in(dir.path()).size(), cancel_saves ? 2u : 3u);  // no temporary left
 }
 
+void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone_data() {
+    QTest::addColumn<bool>("in_a_read");  // else in its opening
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("in its opening") << false << false << "S0 E0 R0 S1 P1 C1 R1 A";
+    QTest::newRow("in a read, after progress") << true << false << "S0 P0 E0 R0 S1 P1 C1 R1 A";
+    // A stop cannot reach the stuck call either: the run ends once it gives up on the video,
+    // as any stopped run, with no closing event for it.
+    QTest::newRow("cancelled meanwhile") << false << true << "S0 A";
+}
+
+// The decoder of the first video stops answering for good, in its opening or in a read. Once
+// the video has shown no sign of life for the read timeout the run gives up on it: it fails
+// with a message that says so, and the next video is made as usual, by a decoder of its own.
+// When the stuck call comes back at last, nothing more is heard of it.
+void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone() {
+    QFETCH(bool, in_a_read);
+    QFETCH(bool, cancel);
+    QFETCH(QString, shape);
+    TempDir dir;
+    Silence silence;
+    auto video = std::make_shared<FakeVideo>();
+    // Every opening but the first video's comes after the first video is given up on.
+    auto openings = std::make_shared<std::atomic<int>>(0);
+    const std::function<void()> hold = silence.hold();
+    if (in_a_read) {
+        video->on_read = [openings, hold](std::int64_t frame) {
+            if (*openings <= 2 && frame == 90) {  // its two openings: properties, frames
+                hold();
+            }
+        };
+        video->on_open = [openings] { ++*openings; };
+    } else {
+        video->on_open = [openings, hold] {
+            if (++*openings == 1) {
+                hold();
+            }
+        };
+    }
+    auto worker =
+        make_worker({entry(dir / "stuck.avi"), entry(dir / "next.avi")}, quick_to_give_up());
+    worker->set_frame_source_factory(fake_factory(video));
+    WorkerEventLog log(*worker);
+    QSignalSpy all_completed(worker.get(), &ProcessingWorker::all_completed);
+    worker->start();
+    if (cancel) {
+        QTRY_VERIFY(silence.held());
+        worker->cancel();
+    }
+    QVERIFY(worker->wait(60000));
+    QVERIFY(silence.held());
+
+    QCOMPARE(log.shape(), shape);
+    QVERIFY(!fs::exists(dir / "stuck_palette_median.png"));
+    if (!cancel) {
+        QCOMPARE(log.error_of(0), QStringLiteral("No progress for 1 s; gave up on this video"));
+        QVERIFY(fs::is_regular_file(dir / "next_palette_median.png"));
+    }
+    silence.let_go();
+    QTest::qWait(200);  // time for the forsaken reading to see its stop and end
+    QCOMPARE(log.shape(), shape);
+    QCOMPARE(all_completed.count(), 1);
+}
+
+void ProcessingWorkerTest::a_reading_that_keeps_answering_is_never_given_up_data() {
+    QTest::addColumn<bool>("slow_reads");
+    QTest::addColumn<bool>("slow_listener");
+    // Every read a fiftieth of the read timeout: the reading as a whole takes twice as long.
+    QTest::newRow("reads slower than the timeout in all") << true << false;
+    // The worker's listeners take longer than the timeout over one step, which the reading
+    // waits for: that time is not the video's silence.
+    QTest::newRow("a listener slower than the timeout") << false << true;
+}
+
+// A reading that shows signs of life is never given up on, however long it takes as a whole.
+void ProcessingWorkerTest::a_reading_that_keeps_answering_is_never_given_up() {
+    QFETCH(bool, slow_reads);
+    QFETCH(bool, slow_listener);
+    TempDir dir;
+    auto video = std::make_shared<FakeVideo>();  // 120 frames, each read once
+    if (slow_reads) {
+        video->on_read = [](std::int64_t) { std::this_thread::sleep_for(TEST_READ_TIMEOUT / 50); };
+    }
+    auto worker = make_worker({entry(dir / "a.avi")}, quick_to_give_up());
+    worker->set_frame_source_factory(fake_factory(video));
+    if (slow_listener) {
+        QObject::connect(
+            worker.get(), &ProcessingWorker::file_progress, worker.get(),
+            [held = false](int, double) mutable {
+                if (!held) {
+                    held = true;
+                    std::this_thread::sleep_for(TEST_READ_TIMEOUT * 2);
+                }
+            },
+            Qt::DirectConnection);
+    }
+    WorkerEventLog log(*worker);
+    run_to_end(*worker);
+
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 A"));
+    const QString problem = success_progress_problem(log.percents(0));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(video->reads.size(), std::size_t{120});
+    QVERIFY(fs::is_regular_file(dir / "a_palette_median.png"));
+}
 }  // namespace tondoreel::testing
 
 QTEST_GUILESS_MAIN(tondoreel::testing::ProcessingWorkerTest)
