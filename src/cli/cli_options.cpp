@@ -64,6 +64,14 @@ struct Options {
                                   .arg(WEDGE_LIMIT.high)
                                   .arg(NUM_WEDGES),
                               "N", QString::number(NUM_WEDGES)};
+    QCommandLineOption read_timeout{
+        "read-timeout",
+        QStringLiteral("Give up on a video whose reading shows no progress for SEC seconds, %1 to "
+                       "%2 (default: %3): it fails, and the next video is read.")
+            .arg(READ_TIMEOUT_LIMIT.low)
+            .arg(READ_TIMEOUT_LIMIT.high)
+            .arg(DEFAULT_READ_TIMEOUT.count()),
+        "SEC", QString::number(DEFAULT_READ_TIMEOUT.count())};
     QCommandLineOption json{"json",
                             "Print one JSON object per video on standard output: video, profile, "
                             "output and colors, or video and error."};
@@ -114,10 +122,10 @@ struct Options {
 
 // Every option in the order --help lists them; the manual page is generated from this list.
 QList<QCommandLineOption> listed(const Options& o) {
-    return {o.profile,       o.resolution, o.output_dir,  o.keep_tree, o.transparent, o.cpu,
-            o.wedges,        o.json,       o.colors_only, o.quiet,     o.verbose,     o.strict,
-            o.skip_existing, o.recursive,  o.files_from,  o.null,      o.shard,       o.from_colors,
-            o.seed,          o.help,       o.version};
+    return {o.profile,     o.resolution,    o.output_dir, o.keep_tree,   o.transparent, o.cpu,
+            o.wedges,      o.read_timeout,  o.json,       o.colors_only, o.quiet,       o.verbose,
+            o.strict,      o.skip_existing, o.recursive,  o.files_from,  o.null,        o.shard,
+            o.from_colors, o.seed,          o.help,       o.version};
 }
 
 void describe(QCommandLineParser& parser, const Options& o) {
@@ -231,6 +239,9 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
                                [&run](int value) { run.cpu_limit = cpu_limit_of_percent(value); }},
              WholeNumberOption{&o.wedges, "Wedge count", WEDGE_LIMIT,
                                [&run](int value) { run.num_wedges = value; }},
+             WholeNumberOption{
+                 &o.read_timeout, "Read timeout", READ_TIMEOUT_LIMIT,
+                 [&run](int value) { run.read_timeout = std::chrono::seconds(value); }},
          }) {
         const QString text = parser.value(*number.option);
         const auto value = whole_number_in(text, number.limit);

@@ -205,6 +205,8 @@ private slots:
     void failure_lines_say_why_a_file_did_not_open();
     void a_pipe_named_like_a_video_fails_alone();
     void a_name_that_looks_like_a_protocol_is_a_file();
+    void a_video_that_never_answers_fails_alone_data();
+    void a_video_that_never_answers_fails_alone();
     void a_signal_ends_a_run_that_cannot_act_on_it_data();
     void a_signal_ends_a_run_that_cannot_act_on_it();
     void library_messages_stay_off_the_terminal_data();
@@ -430,6 +432,60 @@ void CliHostileInputTest::a_name_that_looks_like_a_protocol_is_a_file() {
         QVERIFY2(std::abs(rgb[0].toInt() - CLIP_COLOR.r) <= 8 &&
                      std::abs(rgb[2].toInt() - CLIP_COLOR.b) <= 8,
                  QJsonDocument(rgb).toJson().constData());
+    }
+}
+
+void CliHostileInputTest::a_video_that_never_answers_fails_alone_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("palettes") << QStringList{"-r", "64"};
+    QTest::newRow("colours as JSON") << QStringList{"--colors-only", "--wedges", "4"};
+}
+
+// Opening one video of the batch never returns, as on a network folder that stopped answering
+// (a preloaded library makes it so): after the read timeout that video fails with its own
+// line, and the videos after it are made as usual.
+void CliHostileInputTest::a_video_that_never_answers_fails_alone() {
+    QFETCH(QStringList, options);
+    TempDir dir;
+    const fs::path first = make_clip(dir / "a first.avi");
+    const fs::path stuck = make_clip(dir / "never-answers.avi");
+    const fs::path last = make_clip(dir / "z last.avi");
+
+    QProcess process;
+    prepare(process,
+            options + QStringList{"--read-timeout", "1", text(first), text(stuck), text(last)});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", NEVER_ANSWERS_LIBRARY);
+#if defined(__SANITIZE_ADDRESS__)
+    // The preloaded library comes before the sanitizer's runtime, which lets it be.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") +
+                                           QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    process.setProcessEnvironment(environment);
+    process.start();
+    if (!process.waitForFinished(WATCHDOG_MS)) {
+        process.kill();
+        process.waitForFinished(-1);
+        QFAIL("The run waited for the video that never answers");
+    }
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString failure = QStringLiteral("No progress for 1 s; gave up on this video");
+    QVERIFY2(err.contains((text(stuck) + ": " + failure + "\n").toUtf8()), err.constData());
+    if (options.contains("--colors-only")) {
+        const QList<QJsonObject> lines = json_lines(process.readAllStandardOutput());
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0]["video"].toString(), text(first));
+        QCOMPARE(lines[0]["colors"].toArray().size(), 4);
+        QCOMPARE(lines[1]["video"].toString(), text(stuck));
+        QCOMPARE(lines[1]["error"].toString(), failure);
+        QCOMPARE(lines[2]["video"].toString(), text(last));
+        QCOMPARE(lines[2]["colors"].toArray().size(), 4);
+    } else {
+        QVERIFY(is_png(dir / "a first_palette_vibrant.png"));
+        QVERIFY(!fs::exists(dir / "never-answers_palette_vibrant.png"));
+        QVERIFY(is_png(dir / "z last_palette_vibrant.png"));
     }
 }
 

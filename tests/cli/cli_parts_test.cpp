@@ -98,36 +98,40 @@ void CliPartsTest::accepted_arguments_data() {
     QTest::addColumn<int>("resolution");
     QTest::addColumn<int>("cpu");
     QTest::addColumn<int>("wedges");
+    QTest::addColumn<int>("read_timeout");  // seconds
     // j json, c colours only, t transparent, q quiet, o dir, v verbose, s strict, S skip
     // existing, R recursive
     QTest::addColumn<QString>("flags");
     QTest::addColumn<QStringList>("inputs");
 
     const int vibrant = int(ProfileType::VIBRANT);
-    QTest::newRow("defaults") << QStringList{"a.mp4"} << vibrant << 4000 << 100 << 360 << ""
+    QTest::newRow("defaults") << QStringList{"a.mp4"} << vibrant << 4000 << 100 << 360 << 60 << ""
                               << QStringList{"a.mp4"};
     QTest::newRow("profile in lower case")
         << QStringList{"-p", "median", "a.mp4"} << int(ProfileType::MEDIAN) << 4000 << 100 << 360
-        << "" << QStringList{"a.mp4"};
+        << 60 << "" << QStringList{"a.mp4"};
     QTest::newRow("profile in mixed case, long form")
         << QStringList{"--profile=HiGhLiGhT", "a.mp4"} << int(ProfileType::HIGHLIGHT) << 4000 << 100
-        << 360 << "" << QStringList{"a.mp4"};
-    QTest::newRow("lowest numbers") << QStringList{"-r", "16", "--cpu", "25", "--wedges", "1", "x"}
-                                    << vibrant << 16 << 25 << 1 << "" << QStringList{"x"};
+        << 360 << 60 << "" << QStringList{"a.mp4"};
+    QTest::newRow("lowest numbers")
+        << QStringList{"-r", "16", "--cpu", "25", "--wedges", "1", "--read-timeout", "1", "x"}
+        << vibrant << 16 << 25 << 1 << 1 << "" << QStringList{"x"};
     QTest::newRow("highest numbers")
-        << QStringList{"-r", "16384", "--cpu", "100", "--wedges", "3600", "x"} << vibrant << 16384
-        << 100 << 3600 << "" << QStringList{"x"};
+        << QStringList{"-r",   "16384",          "--cpu", "100", "--wedges",
+                       "3600", "--read-timeout", "86400", "x"}
+        << vibrant << 16384 << 100 << 3600 << 86400 << "" << QStringList{"x"};
     QTest::newRow("switches") << QStringList{"-t", "-q", "--json", "x", "y"} << vibrant << 4000
-                              << 100 << 360 << "jtq" << QStringList{"x", "y"};
-    QTest::newRow("colours only implies json") << QStringList{"--colors-only", "x"} << vibrant
-                                               << 4000 << 100 << 360 << "jc" << QStringList{"x"};
+                              << 100 << 360 << 60 << "jtq" << QStringList{"x", "y"};
+    QTest::newRow("colours only implies json")
+        << QStringList{"--colors-only", "x"} << vibrant << 4000 << 100 << 360 << 60 << "jc"
+        << QStringList{"x"};
     QTest::newRow("existing output folder") << QStringList{"-o", "%DIR%", "x"} << vibrant << 4000
-                                            << 100 << 360 << "o" << QStringList{"x"};
+                                            << 100 << 360 << 60 << "o" << QStringList{"x"};
     QTest::newRow("batch switches")
         << QStringList{"--verbose", "--strict", "--skip-existing", "-R", "x"} << vibrant << 4000
-        << 100 << 360 << "vsSR" << QStringList{"x"};
+        << 100 << 360 << 60 << "vsSR" << QStringList{"x"};
     QTest::newRow("names after -- may start with a dash")
-        << QStringList{"-r", "64", "--", "-odd name.mp4"} << vibrant << 64 << 100 << 360 << ""
+        << QStringList{"-r", "64", "--", "-odd name.mp4"} << vibrant << 64 << 100 << 360 << 60 << ""
         << QStringList{"-odd name.mp4"};
 }
 
@@ -137,6 +141,7 @@ void CliPartsTest::accepted_arguments() {
     QFETCH(int, resolution);
     QFETCH(int, cpu);
     QFETCH(int, wedges);
+    QFETCH(int, read_timeout);
     QFETCH(QString, flags);
     QFETCH(QStringList, inputs);
     arguments.replaceInStrings("%DIR%", _dir_text);
@@ -149,6 +154,7 @@ void CliPartsTest::accepted_arguments() {
     QCOMPARE(o.run.resolution, resolution);
     QCOMPARE(o.run.cpu_limit, cpu_limit_of_percent(cpu));
     QCOMPARE(o.run.num_wedges, wedges);
+    QCOMPARE(qint64(o.run.read_timeout.count()), qint64(read_timeout) * 1000);  // milliseconds
     QCOMPARE(o.json, flags.contains('j'));
     QCOMPARE(o.colors_only(), flags.contains('c'));
     QCOMPARE(o.run.write_images, !flags.contains('c'));
@@ -188,6 +194,12 @@ void CliPartsTest::usage_errors_data() {
     QTest::newRow("too many wedges")
         << QStringList{"--wedges", "3601", "x"}
         << "Wedge count must be a whole number from 1 to 3600, not '3601'";
+    QTest::newRow("no read timeout")
+        << QStringList{"--read-timeout", "0", "x"}
+        << "Read timeout must be a whole number from 1 to 86400, not '0'";
+    QTest::newRow("read timeout over a day")
+        << QStringList{"--read-timeout", "86401", "x"}
+        << "Read timeout must be a whole number from 1 to 86400, not '86401'";
     QTest::newRow("missing output folder") << QStringList{"-o", "%DIR%/nowhere", "x"}
                                            << "Output folder does not exist: '%DIR%/nowhere'";
     QTest::newRow("output folder is a file") << QStringList{"-o", "%DIR%/plain_file", "x"}
@@ -235,11 +247,11 @@ void CliPartsTest::help_and_version_stop_before_running() {
     QCOMPARE(parse_cli_options(command({"--version"})).kind, CliParseOutcome::VERSION);
     const QString help = parse_cli_options(command({"-h"})).help;
     for (const char* option :
-         {"--profile",     "--resolution",    "--output-dir",  "--transparent", "--cpu",
-          "--wedges",      "--json",          "--colors-only", "--quiet",       "--verbose",
-          "--strict",      "--skip-existing", "--recursive",   "--files-from",  "--null",
-          "--from-colors", "--keep-tree",     "--shard",       "--seed",        "--help",
-          "--version"}) {
+         {"--profile", "--resolution",   "--output-dir",    "--transparent", "--cpu",
+          "--wedges",  "--read-timeout", "--json",          "--colors-only", "--quiet",
+          "--verbose", "--strict",       "--skip-existing", "--recursive",   "--files-from",
+          "--null",    "--from-colors",  "--keep-tree",     "--shard",       "--seed",
+          "--help",    "--version"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
     }
     QVERIFY2(!help.contains("--help-all"), qPrintable(help));
