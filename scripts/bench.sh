@@ -40,7 +40,7 @@ section() {
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-for program in bench_profiles bench_scan bench_palette bench_responsiveness; do
+for program in bench_profiles bench_scan bench_palette bench_responsiveness bench_read_silence; do
   if [ ! -x "$bench_dir/$program" ]; then
     echo "$0: $bench_dir/$program is missing: configure with -DTONDOREEL_BENCH=ON and build" >&2
     exit 2
@@ -68,6 +68,19 @@ section "Responsiveness: the window's event loop during a 1080p run, offscreen" 
 # the window system, as it does on a desktop.
 section "Responsiveness: the same under an X server (Xvfb)" responsiveness-xcb.log \
   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$bench_dir/bench_responsiveness"
+
+# A 4K H.264 clip whose only keyframe precedes 40 s of frames, read as a run reads it (360
+# wedges: every frame grabbed in turn) and with one wedge, so that every read is a seek that
+# decodes its way from the keyframe: the longest silence a sound file can have here.
+read_silence() {
+  local clip="$logs/uhd-one-keyframe.mp4"
+  ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=3840x2160:rate=30:duration=40" \
+    -c:v libx264 -preset ultrafast -g 1200 -pix_fmt yuv420p "$clip" || return 1
+  "$bench_dir/bench_read_silence" "$clip" &&
+    "$bench_dir/bench_read_silence" --wedges 1 "$clip"
+}
+section "Read silence: the longest wait for a sign of life from a sound 4K video" read-silence.log \
+  read_silence
 
 # ---------------------------------------------------------------------------------------------
 # The summary, read back from the sections' output. A figure that cannot be found (a program
@@ -162,6 +175,7 @@ first_touch_row
 summary_lines "$logs/memory.log"
 summary_lines "$logs/responsiveness.log"
 summary_lines "$logs/responsiveness-xcb.log"
+summary_lines "$logs/read-silence.log"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo
