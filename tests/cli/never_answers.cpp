@@ -22,18 +22,24 @@ bool never_answers(const char* path) {
     }
 }
 
-template <typename Function>
-Function* next(const char* name) {
-    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
-}
-
 bool takes_mode(int flags) {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
+// Every way of opening comes here: the C library's own openat, unless the file never answers.
+int open_or_hang(int folder, const char* path, int flags, mode_t mode) {
+    if (never_answers(path)) {
+        hang();
+    }
+    using OpenAt = int(int, const char*, int, ...);
+    static auto* const real = reinterpret_cast<OpenAt*>(::dlsym(RTLD_NEXT, "openat"));
+    return real(folder, path, flags, mode);
+}
+
 }  // namespace
 
-#define MODE_OF(flags)                    \
+// The mode that follows `flags` among a variadic function's arguments, when the flags take one.
+#define MODE_AFTER(flags)                 \
     mode_t mode = 0;                      \
     if (takes_mode(flags)) {              \
         va_list arguments;                \
@@ -45,55 +51,32 @@ bool takes_mode(int flags) {
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    MODE_OF(flags)
-    if (never_answers(path)) {
-        hang();
-    }
-    static auto* const real = next<int(const char*, int, ...)>("open");
-    return real(path, flags, mode);
+    MODE_AFTER(flags)
+    return open_or_hang(AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    MODE_OF(flags)
-    if (never_answers(path)) {
-        hang();
-    }
-    static auto* const real = next<int(const char*, int, ...)>("open64");
-    return real(path, flags, mode);
+    MODE_AFTER(flags)
+    return open_or_hang(AT_FDCWD, path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
-    MODE_OF(flags)
-    if (never_answers(path)) {
-        hang();
-    }
-    static auto* const real = next<int(int, const char*, int, ...)>("openat");
-    return real(folder, path, flags, mode);
+    MODE_AFTER(flags)
+    return open_or_hang(folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
-    MODE_OF(flags)
-    if (never_answers(path)) {
-        hang();
-    }
-    static auto* const real = next<int(int, const char*, int, ...)>("openat64");
-    return real(folder, path, flags, mode);
+    MODE_AFTER(flags)
+    return open_or_hang(folder, path, flags, mode);
 }
 
+// What a fortified build calls in place of open.
 int __open_2(const char* path, int flags) {
-    if (never_answers(path)) {
-        hang();
-    }
-    static auto* const real = next<int(const char*, int)>("__open_2");
-    return real(path, flags);
+    return open_or_hang(AT_FDCWD, path, flags, 0);
 }
 
 int __open64_2(const char* path, int flags) {
-    if (never_answers(path)) {
-        hang();
-    }
-    static auto* const real = next<int(const char*, int)>("__open64_2");
-    return real(path, flags);
+    return open_or_hang(AT_FDCWD, path, flags, 0);
 }
 
 }  // extern "C"
