@@ -199,6 +199,16 @@ private:
     std::shared_ptr<State> _state = std::make_shared<State>();
 };
 
+// The entries of a folder of this process, as the system lists them (its threads, its open
+// descriptors).
+int entries_of(const char* folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(folder)) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 class ProcessingWorkerTest : public QObject {
@@ -240,6 +250,7 @@ private slots:
     void a_video_that_stops_answering_fails_alone();
     void a_reading_that_keeps_answering_is_never_given_up_data();
     void a_reading_that_keeps_answering_is_never_given_up();
+    void a_long_batch_leaves_no_thread_or_descriptor_behind();
 };
 
 void ProcessingWorkerTest::only_pending_entries_are_processed() {
@@ -1065,6 +1076,33 @@ void ProcessingWorkerTest::a_reading_that_keeps_answering_is_never_given_up() {
     QCOMPARE(video->reads.size(), std::size_t{120});
     QVERIFY(fs::is_regular_file(dir / "a_palette_median.png"));
 }
+// Every video gets a reading thread of its own, which ends with its video: a run of many videos
+// leaves as many threads and descriptors as a run of a few.
+void ProcessingWorkerTest::a_long_batch_leaves_no_thread_or_descriptor_behind() {
+    TempDir dir;
+    const auto run_colours_of = [&](int videos) {
+        std::vector<VideoFile> files;
+        for (int i = 0; i < videos; ++i) {
+            files.push_back(entry(dir / ("v" + std::to_string(i) + ".avi")));
+        }
+        WorkerSettings settings;
+        settings.write_images = false;
+        auto worker = make_worker(files, settings);
+        worker->set_frame_source_factory(fake_factory(std::make_shared<FakeVideo>()));
+        WorkerEventLog log(*worker);
+        run_to_end(*worker);
+        return log.events().size();
+    };
+    run_colours_of(3);  // whatever the first run starts for good, the second finds there
+    const int threads = entries_of("/proc/self/task");
+    const int descriptors = entries_of("/proc/self/fd");
+
+    QVERIFY(run_colours_of(200) > 200 * 3);
+    // A finished thread may take a moment to leave the list.
+    QTRY_COMPARE(entries_of("/proc/self/task"), threads);
+    QCOMPARE(entries_of("/proc/self/fd"), descriptors);
+}
+
 }  // namespace tondoreel::testing
 
 QTEST_GUILESS_MAIN(tondoreel::testing::ProcessingWorkerTest)
