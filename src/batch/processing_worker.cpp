@@ -177,8 +177,8 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
 // reading stopped showing signs of life; the colours otherwise.
 WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryResult& result) {
     const auto reading = std::make_shared<Reading>();
-    // A reading given up on keeps its own extractor, so the next entry gets a fresh one.
     const std::shared_ptr<ReadingWatch> watch(reading, &reading->watch);
+    // Every entry gets an extractor of its own: one given up on may still be in use.
     _processor = std::make_shared<VideoProcessor>(_plan.settings.cpu_limit);
     _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
     _processor->set_stream_measure(watched_measure(watch));

@@ -71,11 +71,11 @@ int openat64(int folder, const char* path, int flags, ...) {
 }
 
 // What a fortified build calls in place of open.
-int __open_2(const char* path, int flags) {
+int __open_2(const char* path, int flags) {  // NOLINT(bugprone-reserved-identifier): its name
     return open_or_hang(AT_FDCWD, path, flags, 0);
 }
 
-int __open64_2(const char* path, int flags) {
+int __open64_2(const char* path, int flags) {  // NOLINT(bugprone-reserved-identifier): its name
     return open_or_hang(AT_FDCWD, path, flags, 0);
 }
 
