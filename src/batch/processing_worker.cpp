@@ -106,8 +106,8 @@ void ProcessingWorker::run() {
     try {
         _process_queue();
     } catch (...) {
-        // Failures of a file are reported by _process_entry; whatever else goes wrong (the
-        // extractor cannot even be created) must still let the window leave its run state.
+        // Failures of a file are reported by _process_entry; whatever else goes wrong must
+        // still let the window leave its run state.
     }
     emit all_completed();
 }

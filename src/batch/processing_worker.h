@@ -47,7 +47,7 @@ struct EntryResult {
 // but the palette's folder takes no new file the way the save would create it.
 //
 // A run has one stop: `cancel` requests it, and the frame loop, the wedge loop and (when the
-// run's settings say so) the save all look at it. The run's extractor also stops on its own
+// run's settings say so) the save all look at it. An entry's extractor also stops on its own
 // `cancel`, but only for the extraction under way; the run goes on with the next entry.
 //
 // Each video is read (its palette's folder checked, its colours extracted) on a thread of its
@@ -74,7 +74,7 @@ public:
     // Whether `cancel` has been called.
     bool cancel_requested() const { return _stop.stop_requested(); }
 
-    // Where the run's extractor gets its frames: real decoders unless replaced before `start`.
+    // Where the extractors get their frames: real decoders unless replaced before `start`.
     // Tests hand it scripted videos, to land a cancel at an exact point of an extraction.
     void set_frame_source_factory(FrameSourceFactory factory);
 

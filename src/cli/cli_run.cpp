@@ -34,6 +34,11 @@ RunPlan plan_of(const CliOptions& options, const InputSet& inputs, std::vector<C
                     options.colors_source ? PathText(exact_text) : PathText());
 }
 
+// The text line of a video whose palette is at `output`, made or found: "VIDEO -> OUTPUT".
+QByteArray palette_line(const QString& video, const QString& output, const char* note = "") {
+    return (terminal_text(video) + " -> " + terminal_text(output) + note + '\n').toUtf8();
+}
+
 }  // namespace
 
 CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool err_is_terminal,
@@ -86,9 +91,7 @@ void CliRun::_report_skipped() {
         if (_options.json) {
             _write_result(json_skipped_line(video, entry.profile, output));
         } else if (!_options.quiet) {
-            _write_result((terminal_text(video) + " -> " + terminal_text(output) +
-                           " (already there, skipped)\n")
-                              .toUtf8());
+            _write_result(palette_line(video, output, " (already there, skipped)"));
         }
     }
 }
@@ -142,7 +145,7 @@ void CliRun::_report_made(std::size_t index, const EntryResult& result) {
                                        result.report ? &*result.report : nullptr,
                                        _options.run.random_seed));
     } else if (!_options.quiet) {
-        _write_result((terminal_text(video) + " -> " + terminal_text(output) + '\n').toUtf8());
+        _write_result(palette_line(video, output));
     }
 }
 
