@@ -1,5 +1,8 @@
 #include "gui/file_queue_widget.h"
 
+#include <QApplication>
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 
 #include "batch/name_text.h"
@@ -12,6 +15,25 @@ namespace {
 
 // Where a row keeps the path of the palette its disc shows.
 constexpr int PALETTE_PATH_ROLE = Qt::UserRole;
+
+// Every row as tall as one with a disc, so that the rows stay even and nothing below a row
+// moves when its entry finishes and the disc appears.
+class EvenRowsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize own = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem with_disc = option;
+        initStyleOption(&with_disc, index);
+        with_disc.features |= QStyleOptionViewItem::HasDecoration;
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        const QSize disc_row =
+            style->sizeFromContents(QStyle::CT_ItemViewItem, &with_disc, QSize(), widget);
+        return {own.width(), std::max(own.height(), disc_row.height())};
+    }
+};
 
 }  // namespace
 
@@ -58,6 +80,7 @@ FileQueueWidget::FileQueueWidget(QWidget* parent) : QListWidget(parent) {
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setStyleSheet(QString::fromLatin1(styles::FILE_QUEUE));
     setIconSize(QSize(disc_side(), disc_side()));
+    setItemDelegate(new EvenRowsDelegate(this));
     // The window offers what can be done with a row (open its palette, queue it again).
     setContextMenuPolicy(Qt::CustomContextMenu);
 }
@@ -98,7 +121,7 @@ QString FileQueueWidget::palette_path(int index) const {
 }
 
 int FileQueueWidget::disc_side() const {
-    return fontMetrics().height();
+    return fontMetrics().height() + 4;
 }
 
 void FileQueueWidget::set_row_warning(int index, const QString& warning) {

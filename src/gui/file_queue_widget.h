@@ -39,8 +39,8 @@ public:
     void show_palette(int index, const WedgeColors& colors, const QString& palette_path);
     // The palette file row `index` shows; empty when it shows none.
     QString palette_path(int index) const;
-    // The side of a row's disc, in device-independent pixels: a text line's height, so that a
-    // row with a disc is as tall as one without.
+    // The side of a row's disc, in device-independent pixels: a little more than a text
+    // line's height. Every row is as tall as a row with a disc, with or without one.
     int disc_side() const;
 
     // What a person should know about row `index` beyond its text, shown when the pointer

@@ -233,6 +233,7 @@ void RowActionsTest::the_disc_has_the_palettes_sectors() {
 void RowActionsTest::finished_rows_show_their_palette_and_others_their_text_alone() {
     RowFixture f;
     f.add({f.two_colour_video("halves.avi"), f.text("missing.avi")});
+    const int row_height = f.window.file_queue->visualItemRect(f.row(0)).height();
     QVERIFY(f.run());
     QCOMPARE(f.window.video_files[0].status, FileStatus::COMPLETE);
     QCOMPARE(f.window.video_files[1].status, FileStatus::ERROR);
@@ -241,8 +242,11 @@ void RowActionsTest::finished_rows_show_their_palette_and_others_their_text_alon
     QVERIFY(f.row(1)->icon().isNull());
 
     const int side = f.window.file_queue->disc_side();
-    QCOMPARE(side, f.window.file_queue->fontMetrics().height());
+    QVERIFY(side >= f.window.file_queue->fontMetrics().height());
     QCOMPARE(f.window.file_queue->iconSize(), QSize(side, side));
+    // The rows stay even: a finished row is as tall as a failed one, and as it was before.
+    QCOMPARE(f.window.file_queue->visualItemRect(f.row(0)).height(), row_height);
+    QCOMPARE(f.window.file_queue->visualItemRect(f.row(1)).height(), row_height);
     const QIcon icon = f.row(0)->icon();
     QVERIFY(!icon.isNull());
     const QImage file(f.palette("halves"));
