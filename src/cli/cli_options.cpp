@@ -7,6 +7,7 @@
 
 #include "batch/name_text.h"
 #include "name_list.h"
+#include "unknown_argument.h"
 
 namespace tondoreel {
 
@@ -326,7 +327,9 @@ CliParseOutcome parse_cli_options(const QStringList& arguments) {
     outcome.help = parser.helpText();
     if (!parser.parse(arguments)) {
         outcome.kind = CliParseOutcome::USAGE_ERROR;
-        outcome.error = parser.errorText();
+        outcome.error = parser.unknownOptionNames().isEmpty()
+                            ? parser.errorText()
+                            : unknown_argument_error(arguments, listed(o), parser.errorText());
         return outcome;
     }
     if (parser.isSet(o.help)) {

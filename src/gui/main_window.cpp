@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "batch/processing_worker.h"
 #include "core/video/cpu_limit.h"
@@ -204,6 +205,10 @@ QGroupBox* MainWindow::_build_progress_group() {
     progress_bar = new QProgressBar;
     progress_bar->setObjectName("progress_bar");
     progress_bar->setVisible(false);
+    // The bar's line stays reserved while it is hidden, so that starting a run moves nothing.
+    QSizePolicy bar_policy = progress_bar->sizePolicy();
+    bar_policy.setRetainSizeWhenHidden(true);
+    progress_bar->setSizePolicy(bar_policy);
 
     progress_layout->addWidget(status_label);
     progress_layout->addWidget(progress_bar);
@@ -223,6 +228,10 @@ QHBoxLayout* MainWindow::_build_button_layout() {
     button_layout->addWidget(cancel_btn);
     button_layout->addWidget(generate_btn);
     button_layout->addStretch();
+    // As tall as the taller of the two buttons, whichever is shown: Cancel in Generate's place
+    // moves nothing above it.
+    button_layout->addStrut(
+        std::max(cancel_btn->sizeHint().height(), generate_btn->sizeHint().height()));
     return button_layout;
 }
 
@@ -237,6 +246,7 @@ void MainWindow::_connect_signals() {
     connect(profile_combo, &QComboBox::currentIndexChanged, this,
             &MainWindow::_update_profile_description);
     connect(cpu_slider, &QSlider::valueChanged, this, &MainWindow::_cpu_slider_changed);
+    _connect_row_signals();
 }
 
 }  // namespace tondoreel

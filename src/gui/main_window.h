@@ -9,6 +9,7 @@
 
 #include "batch/video_file.h"
 #include "core/color/color_profile.h"
+#include "gui/desktop_actions.h"
 #include "gui/drop_zone.h"
 
 class QCheckBox;
@@ -16,6 +17,8 @@ class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QListWidgetItem;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -60,6 +63,10 @@ public:
     QProgressBar* progress_bar = nullptr;
     QPushButton* cancel_btn = nullptr;
     QPushButton* generate_btn = nullptr;
+
+    // How the window reaches the desktop for a row's palette (its viewer, the file manager,
+    // the clipboard); the tests put recorders in its place.
+    DesktopActions desktop = system_desktop_actions();
 
 signals:
     // A run's worker, connected and about to start: the moment to watch its events from the
@@ -118,6 +125,22 @@ private:
     bool _has_entry(int index) const;
     void _redraw(int index);
     void _update_progress_bar();
+
+    // Rows and what they offer (main_window_rows.cpp).
+    void _connect_row_signals();
+    void _show_entry_result(int index, const EntryResult& result);
+    void _row_activated(QListWidgetItem* item);
+    void _row_menu_requested(const QPoint& position);
+    QMenu* _make_row_menu(int row);
+    void _open_palette(int row);
+    void _show_palette_in_folder(int row);
+    void _copy_palette_path(int row);
+    bool _palette_still_there(const QString& path);
+    std::vector<int> _rows_to_queue_again(int row) const;
+    // Run control's one change of an entry's state outside a run: finished, failed or
+    // cancelled entries back to PENDING, so that another profile or size can be run on them
+    // without clearing the queue.
+    void _queue_again(const std::vector<int>& rows);
 
     // Workers of runs given up on after a cancel they did not answer, their thread stuck in a
     // call that does not return. A running thread must not be destroyed, so each is kept (no

@@ -209,7 +209,11 @@ void MainWindow::_on_file_error(int index, const QString& error) {
 }
 
 void MainWindow::_on_entry_finished(int index, const EntryResult& result) {
-    if (!_has_entry(index) || !result.completed || !result.report) {
+    if (!_has_entry(index)) {
+        return;
+    }
+    _show_entry_result(index, result);  // its palette, or why it failed
+    if (!result.completed || !result.report) {
         return;
     }
     // The row's text stays as it is; frames that could not be read are told on hovering it,
@@ -309,7 +313,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Processing in Progress"),
         QStringLiteral("Processing is still in progress. Are you sure you want to quit?"),
-        QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);  // Enter keeps the run going
     if (answer != QMessageBox::Yes) {
         event->ignore();
         return;

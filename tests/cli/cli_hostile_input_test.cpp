@@ -342,9 +342,10 @@ void CliHostileInputTest::failure_lines_say_why_a_file_did_not_open_data() {
                                    << "Could not open video file (No such file or directory)";
     QTest::newRow("device") << "/dev/null"
                             << "Could not open video file (not a regular file)";
-    // The decoder gives no reason for what it cannot read: the message alone.
+    // The decoder keeps its reason to itself: the file is what is wrong.
     QTest::newRow("empty file") << "%DIR%/empty.mp4"
-                                << "Could not open video file";
+                                << "Could not open video file (not a video this program can "
+                                   "read)";
 }
 
 // The message stays the one every front end shows, and JSON keeps it as it is; the line on
@@ -578,7 +579,8 @@ void CliHostileInputTest::library_messages_stay_off_the_terminal() {
 
     const Result quiet = run(arguments);
     QCOMPARE(quiet.exit_code, 1);
-    QCOMPARE(QString::fromUtf8(quiet.err), text(video) + ": Could not open video file\n");
+    QCOMPARE(QString::fromUtf8(quiet.err),
+             text(video) + ": Could not open video file (not a video this program can read)\n");
     QCOMPARE(quiet.out, QByteArray());
     QVERIFY(is_png(dir / "good_palette_vibrant.png"));
 

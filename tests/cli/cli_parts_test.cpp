@@ -215,6 +215,21 @@ void CliPartsTest::usage_errors_data() {
         << "--keep-tree needs -o: without it each palette is beside its video";
     QTest::newRow("unknown option")
         << QStringList{"--frobnicate", "x"} << "Unknown option 'frobnicate'.";
+    // A group of one-letter options that holds an unknown one is named whole, with the way
+    // to give it as a name; so is the argument after an option's value.
+    const QString dashed =
+        "'%1' was not understood (%2); to give a name that begins with '-', "
+        "put -- before it: -- %1";
+    QTest::newRow("name read as a group of options")
+        << QStringList{"-weird-name.mp4"}
+        << dashed.arg("-weird-name.mp4", "Unknown options: w, e, i.");
+    QTest::newRow("unknown letter after known ones")
+        << QStringList{"-tqx", "a.mp4"} << dashed.arg("-tqx", "Unknown option 'x'.");
+    QTest::newRow("after an option's value")
+        << QStringList{"-o", "%DIR%", "-r", "-5x", "-bad.mkv"}
+        << dashed.arg("-bad.mkv", "Unknown options: b, a, d, ., m, k.");
+    QTest::newRow("a value glued to its letter hides nothing")
+        << QStringList{"-r64x", "-zed"} << dashed.arg("-zed", "Unknown options: z, e, d.");
     QTest::newRow("option without its value")
         << QStringList{"x", "-r"} << "Missing value after '-r'.";
     const QString seed = "Seed must be a whole number from 0 to 4294967295, not '%1'";

@@ -42,6 +42,7 @@ private slots:
     void bad_usage_exits_with_2_and_points_to_the_help_data();
     void bad_usage_exits_with_2_and_points_to_the_help();
     void help_and_version();
+    void a_name_beginning_with_a_dash_is_named_in_the_error();
     void unreadable_files_among_good_ones_fail_alone();
     void folder_arguments_give_their_videos_in_name_order();
     void awkward_names_work();
@@ -198,6 +199,32 @@ void CliProgramTest::bad_usage_exits_with_2_and_points_to_the_help() {
     QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
 }
 
+// "tondoreel *.mp4" in a folder holding "-weird-name.mp4" hands the program a name that reads
+// as a group of one-letter options: the error names the argument, says it is a file there,
+// and tells how to give it; given after "--" it is processed as any video.
+void CliProgramTest::a_name_beginning_with_a_dash_is_named_in_the_error() {
+    TempDir dir;
+    make_clip(dir / "-weird-name.mp4");
+    QProcess as_options;
+    prepare(as_options, {"-r", "64", "-weird-name.mp4"})->setWorkingDirectory(text(dir.path()));
+    as_options.start();
+    QVERIFY(as_options.waitForFinished(-1));
+    QCOMPARE(as_options.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(as_options.readAllStandardError()),
+             QStringLiteral("tondoreel: '-weird-name.mp4' is a file here, but was read as options "
+                            "(Unknown options: w, e, i.); to give a name that begins with '-', put "
+                            "-- before it: -- -weird-name.mp4\n"
+                            "Try 'tondoreel --help' for more information.\n"));
+    QCOMPARE(names_in(dir.path()), std::vector<std::string>{"-weird-name.mp4"});
+
+    QProcess as_name;
+    prepare(as_name, {"-r", "64", "--", "-weird-name.mp4"})->setWorkingDirectory(text(dir.path()));
+    as_name.start();
+    QVERIFY(as_name.waitForFinished(-1));
+    QCOMPARE(as_name.exitCode(), 0);
+    QVERIFY(is_png(dir / "-weird-name_palette_vibrant.png"));
+}
+
 void CliProgramTest::help_and_version() {
     const Result help = run({"--help"});
     QCOMPARE(help.exit_code, 0);
@@ -223,11 +250,12 @@ void CliProgramTest::unreadable_files_among_good_ones_fail_alone() {
     const fs::path cut = make_clip(dir / "cut.avi", 48);
     fs::resize_file(cut, fs::file_size(cut) / 2);
     const fs::path last = make_clip(dir / "last.avi");
-    // Each with the line it gets: the decoder says nothing about a file it cannot read.
+    // Each with the line it gets: a file no decoder takes is said to be no video.
+    const QString not_a_video = "Could not open video file (not a video this program can read)";
     const QList<std::pair<QString, QString>> unreadable = {
-        {text(dir / "empty.mp4"), "Could not open video file"},
-        {text(dir / "notes.mp4"), "Could not open video file"},
-        {text(dir / "noise.mkv"), "Could not open video file"},
+        {text(dir / "empty.mp4"), not_a_video},
+        {text(dir / "notes.mp4"), not_a_video},
+        {text(dir / "noise.mkv"), not_a_video},
         {text(dir / "dangling.mp4"), "Could not open video file (No such file or directory)"}};
     QStringList arguments{"-r", "64", text(first)};
     for (const auto& [video, shown] : unreadable) {

@@ -24,6 +24,8 @@ struct MainWindowProbe {
     static std::optional<std::filesystem::path> output_folder(const MainWindow& window) {
         return window._get_output_folder();
     }
+    // The context menu of row `row`, as a right click on it opens it; owned by the queue list.
+    static QMenu* row_menu(MainWindow& window, int row) { return window._make_row_menu(row); }
 };
 
 }  // namespace tondoreel

@@ -1,6 +1,7 @@
 // Takes the window's screenshots on a real display (run it under Xvfb): idle with an empty
-// queue, a run under way with a finished, a failed and a processing row, and the completion
-// dialog, all with the default settings. Usage: screenshot_tour <output folder>
+// queue, a run under way with a finished, a failed and a processing row, the completion
+// dialog, and the finished queue with each palette's disc in its row, all with the default
+// settings. Usage: screenshot_tour <output folder>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -9,9 +10,12 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <cstdint>
+#include <vector>
 
 #include "batch/name_text.h"
 #include "gui/application.h"
+#include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui_test_support.h"
 #include "test_video.h"
@@ -34,6 +38,23 @@ QRect on_screen(const QWidget& widget) {
     return widget.frameGeometry();
 }
 
+// `count` frames that pass through `stops` in turn, blending from each to the next, so that
+// the palette shows a few bands of colour instead of one.
+std::vector<RgbColor> colour_journey(const std::vector<RgbColor>& stops, int count) {
+    std::vector<RgbColor> frames;
+    const int legs = static_cast<int>(stops.size()) - 1;
+    for (int i = 0; i < count; ++i) {
+        const double at = static_cast<double>(i) * legs / count;
+        const int leg = static_cast<int>(at);
+        const double t = at - leg;
+        const RgbColor& from = stops[leg];
+        const RgbColor& to = stops[leg + 1];
+        const auto mix = [t](int a, int b) { return static_cast<std::uint8_t>(a + (b - a) * t); };
+        frames.push_back({mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)});
+    }
+    return frames;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -46,8 +67,17 @@ int main(int argc, char* argv[]) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
     TempDir temp;
-    write_flat_video(temp / "Beach Day.avi", RgbColor{230, 150, 60}, 24);
-    write_flat_video(temp / "Night Drive.avi", RgbColor{30, 60, 160}, 1200);
+    write_flat_video(
+        temp / "Beach Day.avi",
+        colour_journey(
+            {{60, 150, 230}, {240, 210, 140}, {40, 170, 190}, {230, 120, 50}, {200, 60, 90}}, 96));
+    write_flat_video(temp / "Night Drive.avi", colour_journey({{30, 60, 160},
+                                                               {120, 40, 170},
+                                                               {230, 60, 150},
+                                                               {250, 170, 40},
+                                                               {40, 200, 210},
+                                                               {30, 60, 160}},
+                                                              1200));
 
     MainWindow window;
     window.move(40, 40);
@@ -82,5 +112,8 @@ int main(int argc, char* argv[]) {
     if (!wait_for_idle(window)) {
         return 1;
     }
+    // The run over and its dialog closed: the finished rows show their palettes.
+    window.file_queue->clearSelection();
+    save_screen_area(on_screen(window), out.filePath("finished.png"));
     return driver.seen().size() == 1 ? 0 : 1;
 }

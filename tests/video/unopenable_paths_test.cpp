@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -169,6 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Unopenable{"missing_file",
                                  [](const fs::path& d) { return d / "missing.mp4"; },
                                  system_text(ENOENT)},
+                      Unopenable{"text_file",
+                                 [](const fs::path& d) {
+                                     std::ofstream(d / "notes.mp4") << "not a video\n";
+                                     return d / "notes.mp4";
+                                 },
+                                 NOT_A_READABLE_VIDEO},
+                      Unopenable{"empty_file",
+                                 [](const fs::path& d) {
+                                     std::ofstream(d / "empty.mkv").close();
+                                     return d / "empty.mkv";
+                                 },
+                                 NOT_A_READABLE_VIDEO},
                       Unopenable{"path_through_a_file",
                                  [](const fs::path& d) {
                                      write_flat_video(d / "clip.avi", CLIP_COLOR, 4);
