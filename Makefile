@@ -28,9 +28,12 @@ run: deps-run
 	$(call build,release)
 	build/release/src/app/tondoreel-pro
 
-# Every test, once in a normal build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the portable core's tests built for Windows and run under
-# Wine (a few minutes of a fresh machine). Stops at the first failing build.
+# Every test in a normal build, then again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (all but the tests that check documents, the install and the
+# recipes of docs/batch.md, whose paths through the program the command's own tests take under
+# the sanitizers too), then the portable core's tests built for Windows and run under Wine (a
+# few minutes of a fresh machine).
+# Stops at the first failing build.
 test: deps
 	$(call build,check)
 	ctest --preset check -j $(JOBS)

@@ -1,35 +1,18 @@
 #pragma once
 
-#include <QMetaType>
 #include <QString>
 #include <QThread>
 #include <memory>
-#include <optional>
 #include <stop_token>
 
+#include "batch/entry_result.h"
 #include "batch/run_plan.h"
 #include "batch/video_file.h"
-#include "core/color/rgb_color.h"
-#include "core/video/extraction_report.h"
 #include "core/video/frame_source.h"
 
 namespace tondoreel {
 
 class VideoProcessor;
-
-// What the end of one entry knows, carried by `entry_finished`.
-struct EntryResult {
-    bool completed = false;  // the palette was made (or, without images, the colours)
-    // The wedge colours, when the entry got that far.
-    WedgeColors colors;
-    // How much of its plan the extraction could read: present after every extraction that ran
-    // to its end, absent for known colours and for a failure before or during the extraction.
-    std::optional<ExtractionReport> report;
-    QString message;  // a failure's message, as `file_error` carried it
-    // Why the failure happened, when it says more than its message ("No such file or
-    // directory" for "Could not open video file"). Empty when it does not.
-    QString reason;
-};
 
 // The background thread of one run: follows the run's plan in queue order, turns every queued
 // entry into a palette file (from its video, or from its known colours), and reports each step
@@ -107,11 +90,11 @@ private:
     // The run's one stop request.
     std::stop_source _stop;
     FrameSourceFactory _frame_source_factory;  // empty: the extractor's own
-    // The extractor of the entry under way, made by the worker thread for each entry and used
-    // by that entry's reading thread: the run's stop reaches it through the reading's stop.
+    // The extractor of the entry under way, made by _extract for each entry and handed to that
+    // entry's reading thread, which keeps its own share. The worker needs it nowhere else: it is
+    // a member only so that the tests' probe can cancel the extraction alone, as the
+    // extractor's own `cancel` would.
     std::shared_ptr<VideoProcessor> _processor;
 };
 
 }  // namespace tondoreel
-
-Q_DECLARE_METATYPE(tondoreel::EntryResult)

@@ -9,13 +9,10 @@
 
 #include "batch/run_settings.h"
 #include "batch/video_file.h"
+#include "batch/wedge_colors.h"
 #include "core/color/color_profile.h"
-#include "core/color/rgb_color.h"
 
 namespace tondoreel {
-
-// The wedge colours of one video.
-using WedgeColors = std::vector<RgbColor>;
 
 // Colours computed before (the command line's --from-colors): the entry's palette is drawn
 // from them with their own profile, and its video is never opened.

@@ -19,13 +19,7 @@ QString profile_name(ProfileType type) {
 
 // "Average, Mode, ... or Weighted", from the profile table.
 QString profile_choices() {
-    QStringList names;
-    for (const std::string& name : get_all_profile_names()) {
-        names << QString::fromStdString(name);
-    }
-    const QString last = names.takeLast();
-    return names.isEmpty() ? last
-                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return QString::fromStdString(joined_profile_names(", ", " or "));
 }
 
 struct Options {
@@ -176,11 +170,8 @@ QString range_error(const QString& what, RunLimit limit, const QString& given) {
 }
 
 QString profile_error(const QString& given) {
-    QStringList names;
-    for (const std::string& name : get_all_profile_names()) {
-        names << QString::fromStdString(name);
-    }
-    return QStringLiteral("Unknown profile '%1'; choose one of: %2").arg(given, names.join(", "));
+    return QStringLiteral("Unknown profile '%1'; choose one of: %2")
+        .arg(given, QString::fromStdString(joined_profile_names(", ")));
 }
 
 // An option that takes a whole number within a limit of the run, and where its value goes.
@@ -350,12 +341,7 @@ QList<QCommandLineOption> cli_option_table() {
 }
 
 std::optional<ProfileType> profile_from_any_case(const QString& name) {
-    for (const std::string& candidate : get_all_profile_names()) {
-        if (name.compare(QString::fromStdString(candidate), Qt::CaseInsensitive) == 0) {
-            return profile_type_from_name(candidate);
-        }
-    }
-    return std::nullopt;
+    return profile_named(name.toStdString(), NameMatch::ANY_LETTER_CASE);
 }
 
 }  // namespace tondoreel

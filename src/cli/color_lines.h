@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "batch/processing_worker.h"
+#include "batch/wedge_colors.h"
 #include "core/color/color_profile.h"
 
 namespace tondoreel {

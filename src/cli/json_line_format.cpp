@@ -1,9 +1,8 @@
 #include "json_line_format.h"
 
 #include <QJsonArray>
-#include <string>
 
-#include "cli_options.h"
+#include "batch/run_settings.h"
 
 namespace tondoreel {
 
@@ -101,13 +100,7 @@ QByteArray json_numbers(const std::vector<int>& numbers) {
 }
 
 std::optional<ProfileType> profile_of_json(const QJsonValue& value) {
-    const QString name = value.toString();
-    for (const std::string& candidate : get_all_profile_names()) {
-        if (name == QString::fromStdString(candidate)) {
-            return profile_type_from_name(candidate);
-        }
-    }
-    return std::nullopt;
+    return profile_named(value.toString().toStdString(), NameMatch::EXACT);
 }
 
 WedgeColors colors_of_json(const QJsonValue& value, QString& error) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "batch/processing_worker.h"
+#include "batch/wedge_colors.h"
 #include "core/color/color_profile.h"
 
 namespace tondoreel {

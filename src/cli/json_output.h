@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "batch/processing_worker.h"
+#include "batch/wedge_colors.h"
 #include "core/color/color_profile.h"
 #include "core/video/extraction_report.h"
 #include "json_line_format.h"

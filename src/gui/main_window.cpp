@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "batch/processing_worker.h"
+#include "core/render/palette_renderer.h"
 #include "core/video/cpu_limit.h"
 #include "gui/file_queue_widget.h"
 #include "gui/styles.h"
@@ -56,12 +57,18 @@ QVBoxLayout* captioned(const QString& caption, QWidget* control) {
     return column;
 }
 
+// The palette sides the resolution list offers, smallest first, with the run's default as the
+// item chosen at the start; each item reads "2000 × 2000", and _get_resolution reads the side
+// back from that text. A default that no longer falls between the other two stops the build
+// here rather than offering a side twice.
+constexpr int DEFAULT_SIDE_ITEM = 1;
+constexpr int OFFERED_SIDES[] = {2000, DEFAULT_RESOLUTION, 8000};
+static_assert(OFFERED_SIDES[0] < OFFERED_SIDES[DEFAULT_SIDE_ITEM] &&
+              OFFERED_SIDES[DEFAULT_SIDE_ITEM] < OFFERED_SIDES[2]);
+
+// The profile table's names in its order, one item each.
 QStringList profile_names() {
-    QStringList names;
-    for (const std::string& name : get_all_profile_names()) {
-        names << QString::fromStdString(name);
-    }
-    return names;
+    return QString::fromStdString(joined_profile_names("\n")).split(u'\n');
 }
 
 }  // namespace
@@ -149,10 +156,11 @@ QGroupBox* MainWindow::_build_settings_group() {
 }
 
 QHBoxLayout* MainWindow::_build_settings_row1() {
-    const QString times = QStringLiteral(" \u00D7 ");
-    resolution_combo =
-        combo_box("resolution_combo",
-                  {"2000" + times + "2000", "4000" + times + "4000", "8000" + times + "8000"}, 1);
+    QStringList sides;
+    for (const int side : OFFERED_SIDES) {
+        sides << QStringLiteral("%1 \u00D7 %1").arg(side);
+    }
+    resolution_combo = combo_box("resolution_combo", sides, DEFAULT_SIDE_ITEM);
     profile_combo = combo_box("profile_combo", profile_names(), 0);
     profile_combo->setCurrentText(QString::fromUtf8(display_name(DEFAULT_PROFILE)));
     profile_combo->setMinimumWidth(120);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,34 @@ TEST(Registry, HelpTextListsTheNamesInOrder) {
     EXPECT_EQ(joined_profile_names(", "),
               "Average, Mode, Vibrant, Dominant, Median, Highlight, Weighted");
     EXPECT_EQ(joined_profile_names("|"), "Average|Mode|Vibrant|Dominant|Median|Highlight|Weighted");
+    EXPECT_EQ(joined_profile_names(", ", " or "),
+              "Average, Mode, Vibrant, Dominant, Median, Highlight or Weighted");
+}
+
+// The names typed on the command line match in any ASCII letter case; those read back from a
+// file of colours match exactly.
+TEST(Registry, NamesAreLookedUpExactlyOrInAnyLetterCase) {
+    struct Case {
+        const char* name;
+        std::optional<ProfileType> exact;
+        std::optional<ProfileType> any_case;
+    };
+    const Case cases[] = {
+        {"Median", ProfileType::MEDIAN, ProfileType::MEDIAN},
+        {"median", std::nullopt, ProfileType::MEDIAN},
+        {"wEIGHTED", std::nullopt, ProfileType::WEIGHTED},
+        {"Median ", std::nullopt, std::nullopt},
+        {"Medi", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        // A dotless i is not the i of "Median" in any letter case.
+        {"Med\xC4\xB1"
+         "an",
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(profile_named(c.name, NameMatch::EXACT), c.exact) << c.name;
+        EXPECT_EQ(profile_named(c.name, NameMatch::ANY_LETTER_CASE), c.any_case) << c.name;
+    }
 }
 
 TEST(Registry, DefaultProfileIsVibrant) {

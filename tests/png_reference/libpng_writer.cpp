@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/save/save_cancelled.h"
+#include "core/png/save_cancelled.h"
 
 namespace tondoreel {
 

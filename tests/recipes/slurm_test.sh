@@ -72,7 +72,9 @@ on_exit stop_pid "$ctld_pid"
 setsid slurmd -D -f "$SLURM_CONF" > "$cluster/log/slurmd.out" 2>&1 &
 slurmd_pid=$!
 on_exit stop_pid "$slurmd_pid"
-on_exit "SLURM_CONF=$SLURM_CONF scancel --user=root --full; sleep 2"
+# Cancelled jobs are gone from the queue once slurmd has ended their processes; only then may
+# slurmd stop. After a passing run the queue is empty already and nothing is waited for.
+on_exit "export SLURM_CONF=$SLURM_CONF; scancel --user=root --full; for _ in \$(seq 100); do [ -z \"\$(squeue -h 2> /dev/null)\" ] && break; sleep 0.1; done"
 for _ in $(seq 200); do
     [ "$(sinfo -h -o %t 2> /dev/null)" = idle ] && break
     kill -0 "$ctld_pid" 2> /dev/null || fail "slurmctld stopped: $(tail "$cluster/log/slurmctld.out")"

@@ -1,5 +1,6 @@
 #include "core/color/color_profile.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -65,12 +66,26 @@ std::string_view display_name(ProfileType type) {
 }
 
 ProfileType profile_type_from_name(std::string_view name) {
+    if (const std::optional<ProfileType> type = profile_named(name, NameMatch::EXACT)) {
+        return *type;
+    }
+    throw std::invalid_argument("Unknown colour profile: " + std::string(name));
+}
+
+std::optional<ProfileType> profile_named(std::string_view name, NameMatch match) {
+    // The names are ASCII; a byte beyond it never matches, whatever its case would be.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto same_letters = [&](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [&](char x, char y) { return lower(x) == lower(y); });
+    };
     for (const ProfileEntry& entry : PROFILES) {
-        if (entry.display_name == name) {
+        if (match == NameMatch::EXACT ? entry.display_name == name
+                                      : same_letters(entry.display_name, name)) {
             return entry.type;
         }
     }
-    throw std::invalid_argument("Unknown colour profile: " + std::string(name));
+    return std::nullopt;
 }
 
 std::unique_ptr<ColorProfile> get_profile(ProfileType profile_type) {
@@ -87,12 +102,16 @@ std::vector<std::string> get_all_profile_names() {
 }
 
 std::string joined_profile_names(std::string_view separator) {
+    return joined_profile_names(separator, separator);
+}
+
+std::string joined_profile_names(std::string_view separator, std::string_view last_separator) {
     std::string joined;
-    for (const ProfileEntry& entry : PROFILES) {
-        if (!joined.empty()) {
-            joined += separator;
+    for (std::size_t i = 0; i < PROFILES.size(); ++i) {
+        if (i > 0) {
+            joined += i + 1 == PROFILES.size() ? last_separator : separator;
         }
-        joined += entry.display_name;
+        joined += PROFILES[i].display_name;
     }
     return joined;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,8 +53,17 @@ std::unique_ptr<ColorProfile> get_profile(ProfileType profile_type);
 std::vector<std::string> get_all_profile_names();
 
 // The display names in enumeration order, joined by `separator`: "Average, Mode, ..." for a
-// help text.
+// help text; with `last_separator`, the last two are joined by it instead ("..., Highlight or
+// Weighted").
 std::string joined_profile_names(std::string_view separator);
+std::string joined_profile_names(std::string_view separator, std::string_view last_separator);
+
+// How a name given by a user or a file is matched against the display names.
+enum class NameMatch { EXACT, ANY_LETTER_CASE };
+
+// The member whose display name is `name` (in ASCII letters of any case, with ANY_LETTER_CASE);
+// nothing for an unknown name.
+std::optional<ProfileType> profile_named(std::string_view name, NameMatch match);
 
 std::string get_profile_description(ProfileType profile_type);
 

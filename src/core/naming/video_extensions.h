@@ -9,22 +9,26 @@
 namespace tondoreel {
 
 // One row per video format taken from drops and folders, in the order the window lists them:
-// its extension (lower case, with its dot) and the name people know it by. A new format needs
-// a row here only; the drop zone's label, the open dialog's filter and the tests follow.
+// its extension (lower case, with its dot), the name people know it by and its MIME type. A new
+// format needs a row here; the drop zone's label, the open dialog's filter and the tests follow.
+// The documents that list the formats cannot follow by themselves: the launcher's MimeType
+// line (data/org.tondoreel.TondoreelPro.desktop), the manual page (data/man/tondoreel.1.in),
+// README and the find commands of docs/batch.md; test_format_documents says which one differs.
 struct VideoFormat {
     std::string_view extension;
     std::string_view label;
+    std::string_view mime_type;  // as the launcher announces it to the desktop
 };
 
 inline constexpr auto VIDEO_FORMATS = std::to_array<VideoFormat>({
-    {".mp4", "MP4"},
-    {".avi", "AVI"},
-    {".mkv", "MKV"},
-    {".mov", "MOV"},
-    {".wmv", "WMV"},
-    {".flv", "FLV"},
-    {".webm", "WebM"},
-    {".m4v", "M4V"},
+    {".mp4", "MP4", "video/mp4"},
+    {".avi", "AVI", "video/x-msvideo"},
+    {".mkv", "MKV", "video/x-matroska"},
+    {".mov", "MOV", "video/quicktime"},
+    {".wmv", "WMV", "video/x-ms-wmv"},
+    {".flv", "FLV", "video/x-flv"},
+    {".webm", "WebM", "video/webm"},
+    {".m4v", "M4V", "video/x-m4v"},
 });
 
 // The extensions of VIDEO_FORMATS, in the same order.

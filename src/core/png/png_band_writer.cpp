@@ -14,7 +14,7 @@
 
 #include "core/png/png_chunks.h"
 #include "core/png/png_row_filter.h"
-#include "core/save/save_cancelled.h"
+#include "core/png/save_cancelled.h"
 
 namespace tondoreel {
 

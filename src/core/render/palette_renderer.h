@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/color/rgb_color.h"
+#include "core/png/save_cancelled.h"
 #include "core/render/raster_allocator.h"
-#include "core/save/save_cancelled.h"
 #include "core/save/save_system_calls.h"
 
 namespace tondoreel {

@@ -27,7 +27,8 @@ inline constexpr int NUM_WEDGES = 360;
 inline constexpr std::int64_t MAX_CLAIMED_FRAMES_FACTOR = 1000;
 
 // Turns one video file into one colour per wedge of its running time.
-// One processor serves a whole run; `cancel` may be called from any thread.
+// One processor serves one video at a time: the worker makes a fresh one for each video, since
+// a reading given up on may still be using its own. `cancel` may be called from any thread.
 class VideoProcessor {
 public:
     // `cpu_limit` is clamped to MIN_CPU_LIMIT .. MAX_CPU_LIMIT.
