@@ -1,0 +1,31 @@
+#pragma once
+
+#include <opencv2/core/mat.hpp>
+
+extern "C" {
+struct AVFrame;
+}
+
+namespace tondoreel {
+
+// A decoded Y'CbCr picture shrunk by area averaging before any colour work, its three
+// components at one size, as 32-bit floats holding the picture's code values (0 to 1023 for
+// 10 bits, say).
+struct ShrunkPicture {
+    cv::Mat y, cb, cr;
+    int bit_depth = 8;
+    bool full_range_format = false;  // a JPEG pixel format (yuvj420p and its kin)
+};
+
+// The size a picture of `width` × `height` is shrunk to when its thumbnail is `side` pixels
+// square: four times the side on each axis where the picture is larger, so that the scan's own
+// shrink to the thumbnail still averages whole blocks and the colour work stays on at most
+// 16 side² pixels; the picture's own size where it is smaller, and never below the side.
+cv::Size shrunk_size(int width, int height, int side);
+
+// Shrinks the components of `picture` to its shrunk_size for thumbnails `side` pixels square. Takes planar and semi-planar Y'CbCr of 8 to
+// 16 bits, little-endian (yuv420p, yuvj420p, yuv422p10le, yuv444p10le, p010le, nv12, …);
+// throws UnsupportedPixelFormat for any other.
+ShrunkPicture shrink_picture(const AVFrame& picture, int side);
+
+}  // namespace tondoreel
