@@ -16,9 +16,9 @@ struct CurvePoint {
 
 // ST 2084's code values of round light levels, as BT.2408 and BT.2100 tabulate them.
 TEST(TransferCurves, PqMeetsTheTabulatedLevels) {
-    for (const CurvePoint& p : {CurvePoint{0.0, 0.0}, CurvePoint{100.0, 0.5081},
-                                CurvePoint{203.0, 0.5806}, CurvePoint{1000.0, 0.7518},
-                                CurvePoint{10000.0, 1.0}}) {
+    for (const CurvePoint& p :
+         {CurvePoint{0.0, 0.0}, CurvePoint{100.0, 0.5081}, CurvePoint{203.0, 0.5806},
+          CurvePoint{1000.0, 0.7518}, CurvePoint{10000.0, 1.0}}) {
         SCOPED_TRACE(p.light);
         EXPECT_NEAR(light_to_pq(p.light), p.coded, 0.0001);
         EXPECT_NEAR(pq_to_light(p.coded), p.light, p.light * 0.001 + 0.001);
@@ -78,8 +78,8 @@ TEST(ToneCurve, StreamPeakComesFromTheTags) {
 TEST(GamutMapping, Bt2020ToBt709IsTheTabulatedMatrix) {
     const auto m = primaries_to_bt709(9);
     ASSERT_TRUE(m.has_value());
-    const Matrix3 expected{1.6605, -0.5876, -0.0728, -0.1246, 1.1329, -0.0083,
-                           -0.0182, -0.1006, 1.1187};
+    const Matrix3 expected{1.6605,  -0.5876, -0.0728, -0.1246, 1.1329,
+                           -0.0083, -0.0182, -0.1006, 1.1187};
     for (int i = 0; i < 9; ++i) {
         EXPECT_NEAR((*m)[i], expected[i], 0.0002) << i;
     }
@@ -94,7 +94,9 @@ TEST(GamutMapping, BringsColoursIntoTheCubeKeepingHue) {
     // luminance, not a different hue.
     const LinearRgb green = bring_into_gamut(multiply(*primaries_to_bt709(9), {0.0, 0.5, 0.0}));
     const LinearRgb raw = multiply(*primaries_to_bt709(9), {0.0, 0.5, 0.0});
-    const auto luma = [](const LinearRgb& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
+    const auto luma = [](const LinearRgb& c) {
+        return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    };
     EXPECT_NEAR(luma(green), luma(raw), 1e-12);
     EXPECT_GE(*std::min_element(green.begin(), green.end()), 0.0);
     EXPECT_GT(green[1], green[0]);

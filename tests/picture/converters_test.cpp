@@ -2,14 +2,19 @@
 // that real encoders made and libavcodec decoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 #include <string>
+#include <vector>
 
 #include "core/picture/frame_converter.h"
 #include "core/picture/shrunk_picture.h"
 #include "core/picture/unsupported_pixel_format.h"
 #include "decoded_pictures.h"
 #include "ffmpeg_fixtures.h"
+#include "hdr_clips.h"
 #include "temp_dir.h"
 
 extern "C" {
@@ -34,7 +39,8 @@ void fill_component(AVFrame& picture, int index, int value) {
     const int height =
         index == 0 ? picture.height : AV_CEIL_RSHIFT(picture.height, d->log2_chroma_h);
     for (int row = 0; row < height; ++row) {
-        std::uint8_t* line = picture.data[c.plane] + static_cast<std::ptrdiff_t>(row) * picture.linesize[c.plane];
+        std::uint8_t* line =
+            picture.data[c.plane] + static_cast<std::ptrdiff_t>(row) * picture.linesize[c.plane];
         for (int col = 0; col < width; ++col) {
             std::uint8_t* at = line + col * c.step + c.offset;
             const unsigned stored = static_cast<unsigned>(value) << c.shift;
@@ -86,9 +92,9 @@ struct FormatCase {
 };
 
 const FormatCase FORMATS[] = {
-    {AV_PIX_FMT_YUV420P, 8},       {AV_PIX_FMT_YUVJ420P, 8},      {AV_PIX_FMT_YUV422P, 8},
-    {AV_PIX_FMT_YUV444P, 8},       {AV_PIX_FMT_NV12, 8},          {AV_PIX_FMT_YUV420P10LE, 10},
-    {AV_PIX_FMT_YUV422P10LE, 10},  {AV_PIX_FMT_YUV444P10LE, 10},  {AV_PIX_FMT_P010LE, 10},
+    {AV_PIX_FMT_YUV420P, 8},      {AV_PIX_FMT_YUVJ420P, 8},     {AV_PIX_FMT_YUV422P, 8},
+    {AV_PIX_FMT_YUV444P, 8},      {AV_PIX_FMT_NV12, 8},         {AV_PIX_FMT_YUV420P10LE, 10},
+    {AV_PIX_FMT_YUV422P10LE, 10}, {AV_PIX_FMT_YUV444P10LE, 10}, {AV_PIX_FMT_P010LE, 10},
     {AV_PIX_FMT_YUV420P12LE, 12},
 };
 
@@ -104,8 +110,10 @@ TEST(ShownColorConverter, ReadsEveryPixelFormatAlike) {
         const double cb = (b - y) / 1.8556, cr = (r - y) / 1.5748;
         const double top = (1 << f.depth) - 1;
         const int yc = static_cast<int>(std::lround(full ? y * top : (16 + 219 * y) * scale));
-        const int cbc = static_cast<int>(std::lround(full ? 128 * scale + cb * top : (128 + 224 * cb) * scale));
-        const int crc = static_cast<int>(std::lround(full ? 128 * scale + cr * top : (128 + 224 * cr) * scale));
+        const int cbc =
+            static_cast<int>(std::lround(full ? 128 * scale + cb * top : (128 + 224 * cb) * scale));
+        const int crc =
+            static_cast<int>(std::lround(full ? 128 * scale + cr * top : (128 + 224 * cr) * scale));
         const auto picture = flat_picture(f.format, 1280, 720, yc, cbc, crc);
         const auto converter = make_shown_color_converter(stream(1, 1, 1, 0, 1280, 720), SIDE);
         EXPECT_LE(farthest(centre_bgr(*converter, *picture), 255, 165, 0), 1);
@@ -125,10 +133,12 @@ TEST(FrameConverters, ShrinkBeforeTheColourWork) {
 
 TEST(FrameConverters, UnknownPixelFormatsAreNamed) {
     const StreamColor hdr = stream(16, 9, 9, 1, 64, 36);
-    for (const AVPixelFormat format : {AV_PIX_FMT_RGB24, AV_PIX_FMT_GRAY8, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8}) {
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_RGB24, AV_PIX_FMT_GRAY8, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8}) {
         const auto picture = make_picture(format, 64, 36);
         const std::string name = av_get_pix_fmt_name(format);
-        for (const auto& converter : {make_tone_map_converter(hdr, SIDE), make_shown_color_converter(hdr, SIDE)}) {
+        for (const auto& converter :
+             {make_tone_map_converter(hdr, SIDE), make_shown_color_converter(hdr, SIDE)}) {
             cv::Mat bgr;
             try {
                 converter->convert(*picture, bgr);
@@ -162,7 +172,8 @@ TEST(ToneMapConverter, ReferenceLevelsLandOnTheirSdrValues) {
         SCOPED_TRACE(c.name);
         for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE}) {
             const auto picture = flat_picture(format, 1920, 1080, c.code, 512, 512);
-            const auto converter = make_tone_map_converter(stream(c.transfer, 9, 9, 1, 1920, 1080), SIDE);
+            const auto converter =
+                make_tone_map_converter(stream(c.transfer, 9, 9, 1, 1920, 1080), SIDE);
             const cv::Vec3b bgr = centre_bgr(*converter, *picture);
             EXPECT_LE(farthest(bgr, c.sdr, c.sdr, c.sdr), c.tolerance)
                 << int(bgr[2]) << "," << int(bgr[1]) << "," << int(bgr[0]);
@@ -194,6 +205,87 @@ TEST(ToneMapConverter, EightBitPicturesOfAnHdrStream) {
     const cv::Vec3b bgr = centre_bgr(*make_tone_map_converter(color, SIDE), *picture);
     EXPECT_LE(farthest(bgr, 255, 255, 255), 4);
 }
+
+}  // namespace
+}  // namespace tondoreel
+
+namespace tondoreel {
+namespace {
+
+// The mean colour of each frame's thumbnail, as the scan shrinks it, frame by frame.
+std::vector<cv::Vec3d> thumbnail_means_plain(const std::filesystem::path& path) {
+    cv::VideoCapture capture(path.string());
+    std::vector<cv::Vec3d> means;
+    cv::Mat frame;
+    while (capture.read(frame)) {
+        cv::Mat small;
+        cv::resize(frame, small, cv::Size(SIDE, SIDE), 0, 0, cv::INTER_AREA);
+        const cv::Scalar m = cv::mean(small);
+        means.emplace_back(m[0], m[1], m[2]);
+    }
+    return means;
+}
+
+std::vector<cv::Vec3d> thumbnail_means_tone_mapped(const std::filesystem::path& path,
+                                                   const StreamColor& color) {
+    const auto converter = make_tone_map_converter(color, SIDE);
+    std::vector<cv::Vec3d> means;
+    for (const auto& picture : decode_pictures(path, 1000)) {
+        cv::Mat bgr;
+        converter->convert(*picture, bgr);
+        cv::Mat small;
+        cv::resize(bgr, small, cv::Size(SIDE, SIDE), 0, 0, cv::INTER_AREA);
+        const cv::Scalar m = cv::mean(small);
+        means.emplace_back(m[0], m[1], m[2]);
+    }
+    return means;
+}
+
+class HdrRenditions : public ::testing::TestWithParam<testing::Rendition> {};
+
+// Frame by frame, the tone-mapped thumbnails of an HDR rendition come back to the master's:
+// the median frame within 4 levels in its farthest channel, every frame within 10.
+TEST_P(HdrRenditions, ThumbnailsComeBackToTheMaster) {
+    const testing::TempDir dir;
+    const auto master = dir.path() / "master.mp4";
+    if (!testing::make_sdr_master(master)) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const testing::Rendition& r = GetParam();
+    const auto hdr = testing::rendition_path(dir.path(), r);
+    testing::make_hdr_rendition(master, hdr, r);
+    StreamColor color = stream(r.curve == testing::HdrCurve::pq ? 16 : 18, 9, 9, 1, 320, 180);
+    if (r.mastering_metadata) {
+        color.mastering_peak = 1000.0;
+        color.max_content_light = 1000.0;
+    }
+    const auto expected = thumbnail_means_plain(master);
+    const auto got = thumbnail_means_tone_mapped(hdr, color);
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_FALSE(got.empty());
+    std::vector<double> distances;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        double farthest = 0;
+        for (int c = 0; c < 3; ++c) {
+            farthest = std::max(farthest, std::abs(got[i][c] - expected[i][c]));
+        }
+        distances.push_back(farthest);
+    }
+    std::sort(distances.begin(), distances.end());
+    EXPECT_LE(distances[distances.size() / 2], 4.0);
+    EXPECT_LE(distances.back(), 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, HdrRenditions,
+    ::testing::Values(
+        testing::Rendition{"pq_hevc_mp4", testing::HdrCurve::pq, "hevc", "mp4", false},
+        testing::Rendition{"pq_hevc_mkv_mastered", testing::HdrCurve::pq, "hevc", "mkv", true},
+        testing::Rendition{"hlg_hevc_mkv", testing::HdrCurve::hlg, "hevc", "mkv", false},
+        testing::Rendition{"hlg_hevc_mp4_mastered", testing::HdrCurve::hlg, "hevc", "mp4", true},
+        testing::Rendition{"pq_vp9_mkv", testing::HdrCurve::pq, "vp9", "mkv", false},
+        testing::Rendition{"hlg_av1_mkv", testing::HdrCurve::hlg, "av1", "mkv", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tondoreel

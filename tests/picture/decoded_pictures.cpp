@@ -10,7 +10,9 @@ extern "C" {
 
 namespace tondoreel::testing {
 
-void FrameFree::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+void FrameFree::operator()(AVFrame* frame) const {
+    av_frame_free(&frame);
+}
 
 FramePtr make_picture(int format, int width, int height) {
     FramePtr frame(av_frame_alloc());

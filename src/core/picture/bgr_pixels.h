@@ -22,7 +22,8 @@ void write_bgr(const ShrunkPicture& picture, YcbcrCoding coding, CodedToSdr code
         const float* cr = picture.cr.ptr<float>(row);
         auto* out = bgr.ptr<cv::Vec3b>(row);
         for (int col = 0; col < bgr.cols; ++col) {
-            const std::array<double, 3> rgb = coded_to_sdr(to_coded_rgb(coding, y[col], cb[col], cr[col]));
+            const std::array<double, 3> rgb =
+                coded_to_sdr(to_coded_rgb(coding, y[col], cb[col], cr[col]));
             for (int c = 0; c < 3; ++c) {
                 const double v = std::round(std::clamp(rgb[c], 0.0, 1.0) * 255.0);
                 out[col][2 - c] = static_cast<unsigned char>(v);

@@ -28,7 +28,8 @@ public:
     void convert(const AVFrame& picture, cv::Mat& bgr) override {
         const ShrunkPicture shrunk = shrink_picture(picture, _side);
         const YcbcrCoding coding = coding_of(_color, shrunk.full_range_format);
-        write_bgr(shrunk, coding, [&](const CodedRgb& coded) { return shown(coded); }, bgr);
+        write_bgr(
+            shrunk, coding, [&](const CodedRgb& coded) { return shown(coded); }, bgr);
     }
 
 private:

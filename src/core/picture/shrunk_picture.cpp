@@ -18,8 +18,7 @@ namespace {
 constexpr int OVERSIZE = 4;  // the shrunk picture's side, in thumbnail sides
 
 constexpr auto UNREAD_FLAGS = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                              AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB |
-                              AV_PIX_FMT_FLAG_FLOAT;
+                              AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_FLOAT;
 
 std::string format_name(int format) {
     const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
@@ -84,8 +83,9 @@ ShrunkPicture shrink_picture(const AVFrame& picture, int side) {
     ShrunkPicture out;
     out.bit_depth = depth;
     out.full_range_format = is_jpeg_format(picture.format);
-    out.y = shrunk_float(plane(picture, 0, picture.width, picture.height, wide ? CV_16UC1 : CV_8UC1),
-                         size, d.comp[0].shift);
+    out.y =
+        shrunk_float(plane(picture, 0, picture.width, picture.height, wide ? CV_16UC1 : CV_8UC1),
+                     size, d.comp[0].shift);
     if (d.comp[1].plane != d.comp[2].plane) {
         const int type = wide ? CV_16UC1 : CV_8UC1;
         out.cb = shrunk_float(plane(picture, d.comp[1].plane, chroma_width, chroma_height, type),

@@ -23,9 +23,9 @@ struct ShrunkPicture {
 // 16 side² pixels; the picture's own size where it is smaller, and never below the side.
 cv::Size shrunk_size(int width, int height, int side);
 
-// Shrinks the components of `picture` to its shrunk_size for thumbnails `side` pixels square. Takes planar and semi-planar Y'CbCr of 8 to
-// 16 bits, little-endian (yuv420p, yuvj420p, yuv422p10le, yuv444p10le, p010le, nv12, …);
-// throws UnsupportedPixelFormat for any other.
+// Shrinks the components of `picture` to its shrunk_size for thumbnails `side` pixels square. Takes
+// planar and semi-planar Y'CbCr of 8 to 16 bits, little-endian (yuv420p, yuvj420p, yuv422p10le,
+// yuv444p10le, p010le, nv12, …); throws UnsupportedPixelFormat for any other.
 ShrunkPicture shrink_picture(const AVFrame& picture, int side);
 
 }  // namespace tondoreel

@@ -23,6 +23,10 @@ constexpr int PRIMARIES_BT2020 = 9;
 // reference white), the tone curve on each pixel's brightest component (so that the ratios of
 // the components, and with them the hue, stay), the stream's primaries to BT.709's, and the
 // result coded as SDR. Light is carried relative to reference white, SDR white's place.
+// HLG's OOTF, the power 1.2, is applied to each component, as zimg (ffmpeg's zscale) renders
+// HLG: an SDR master taken into HLG that way comes back with its own colours. BT.2100's
+// reference display applies it to the luminance instead; the two agree on every grey and part
+// only on saturated colours, which the luminance form leaves darker.
 class ToneMapConverter final : public FrameConverter {
 public:
     ToneMapConverter(const StreamColor& color, int side)
@@ -30,14 +34,14 @@ public:
           _side(std::max(side, 1)),
           _hlg(color.transfer == StreamColor::TRANSFER_HLG),
           _to_bt709(primaries_to_bt709(color.primaries == PRIMARIES_UNSPECIFIED ? PRIMARIES_BT2020
-                                                                                 : color.primaries)),
+                                                                                : color.primaries)),
           _peak(stream_peak(color)),
           _decode([this](double coded) {
               return _hlg ? hlg_to_scene_light(coded) : pq_to_light(coded) / REFERENCE_WHITE;
           }),
-          _ootf([](double scene_luminance) {
+          _ootf([](double scene_light) {
               const double gamma = hlg_system_gamma(DEFAULT_HDR_PEAK);
-              return DEFAULT_HDR_PEAK / REFERENCE_WHITE * std::pow(scene_luminance, gamma - 1.0);
+              return DEFAULT_HDR_PEAK / REFERENCE_WHITE * std::pow(scene_light, gamma);
           }),
           _gain([this](double share_of_peak) { return curve_gain(share_of_peak); }),
           _encode(light_to_sdr) {}
@@ -45,8 +49,8 @@ public:
     void convert(const AVFrame& picture, cv::Mat& bgr) override {
         const ShrunkPicture shrunk = shrink_picture(picture, _side);
         const YcbcrCoding coding = coding_of(_color, shrunk.full_range_format);
-        write_bgr(shrunk, coding, [&](const CodedRgb& coded) { return to_sdr(coding, coded); },
-                  bgr);
+        write_bgr(
+            shrunk, coding, [&](const CodedRgb& coded) { return to_sdr(coded); }, bgr);
     }
 
 private:
@@ -60,14 +64,11 @@ private:
         return curve.map(light) / (light / REFERENCE_WHITE);
     }
 
-    LinearRgb to_sdr(const YcbcrCoding& coding, const CodedRgb& coded) const {
+    LinearRgb to_sdr(const CodedRgb& coded) const {
         LinearRgb light{_decode(coded[0]), _decode(coded[1]), _decode(coded[2])};
         if (_hlg) {
-            const double kg = 1.0 - coding.kr - coding.kb;
-            const double luminance = coding.kr * light[0] + kg * light[1] + coding.kb * light[2];
-            const double ootf = _ootf(luminance);
             for (double& c : light) {
-                c *= ootf;
+                c = _ootf(c);
             }
         }
         const double brightest = std::max({light[0], light[1], light[2]});
@@ -90,7 +91,7 @@ private:
     std::optional<Matrix3> _to_bt709;
     double _peak;
     CurveTable _decode;  // coded value to light: PQ relative to reference white, HLG scene light
-    CurveTable _ootf;    // HLG scene luminance to the OOTF's gain, relative to reference white
+    CurveTable _ootf;    // HLG scene light to display light, relative to reference white
     CurveTable _gain;    // the tone curve's gain by share of the stream's peak
     CurveTable _encode;  // relative SDR light to SDR coded value
 };

@@ -43,9 +43,13 @@ double hlg_to_scene_light(double coded) {
     return (std::exp((e - HLG_C) / HLG_A) + HLG_B) / 12.0;
 }
 
-double hlg_system_gamma(double peak) { return 1.2 + 0.42 * std::log10(peak / 1000.0); }
+double hlg_system_gamma(double peak) {
+    return 1.2 + 0.42 * std::log10(peak / 1000.0);
+}
 
-double sdr_to_light(double coded) { return std::pow(std::clamp(coded, 0.0, 1.0), SDR_GAMMA); }
+double sdr_to_light(double coded) {
+    return std::pow(std::clamp(coded, 0.0, 1.0), SDR_GAMMA);
+}
 
 double light_to_sdr(double light) {
     return std::pow(std::clamp(light, 0.0, 1.0), 1.0 / SDR_GAMMA);
