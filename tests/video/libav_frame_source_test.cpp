@@ -1,0 +1,341 @@
+// Our own libav reader against OpenCV's FFmpeg backend on the same files under the same calls.
+// Every frame of the clips carries its own number, drawn into the picture as large black and
+// white blocks, so that a frame read tells which frame it is whatever the codec made of it. The
+// two readers must agree on every call: its result, the position after it, the number of the
+// frame read and, through the plain converter, every pixel of it.
+
+#include "core/video/libav_frame_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/picture/frame_converter.h"
+#include "core/video/frame_scan.h"
+#include "core/video/opencv_frame_source.h"
+#include "ffmpeg_fixtures.h"
+#include "temp_dir.h"
+
+namespace tondoreel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The frame number in 12 blocks of 32 x 32 pixels, 4 across and 3 down, most significant first.
+constexpr int BLOCK = 32;
+constexpr int COLUMNS = 4;
+constexpr int ROWS = 3;
+constexpr int BITS = COLUMNS * ROWS;
+constexpr int WIDTH = BLOCK * COLUMNS;
+constexpr int HEIGHT = BLOCK * ROWS;
+constexpr int FRAMES = 300;
+constexpr double FPS = 24;
+
+cv::Mat numbered_frame(int number) {
+    cv::Mat frame(HEIGHT, WIDTH, CV_8UC3, cv::Scalar::all(0));
+    for (int bit = 0; bit < BITS; ++bit) {
+        if (((number >> (BITS - 1 - bit)) & 1) != 0) {
+            const cv::Rect block((bit % COLUMNS) * BLOCK, (bit / COLUMNS) * BLOCK, BLOCK, BLOCK);
+            frame(block).setTo(cv::Scalar::all(255));
+        }
+    }
+    return frame;
+}
+
+// The number a frame shows, read from the middle of each block; -1 for an empty frame. A frame
+// rotated by the stream's display matrix is read in the orientation it is delivered in, which
+// both readers share.
+int number_of(const cv::Mat& frame) {
+    if (frame.empty()) {
+        return -1;
+    }
+    cv::Mat gray;
+    cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+    cv::resize(gray, gray, cv::Size(COLUMNS, ROWS), 0, 0, cv::INTER_AREA);
+    int number = 0;
+    for (int bit = 0; bit < BITS; ++bit) {
+        number = (number << 1) | (gray.at<unsigned char>(bit / COLUMNS, bit % COLUMNS) > 127);
+    }
+    return number;
+}
+
+// The source every clip is encoded from: FRAMES numbered frames in nearly lossless MJPEG.
+fs::path write_numbered_source(const fs::path& folder) {
+    const fs::path path = folder / "numbered.avi";
+    cv::VideoWriter writer(path.string(), cv::CAP_FFMPEG,
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), FPS,
+                           cv::Size(WIDTH, HEIGHT));
+    if (!writer.isOpened()) {
+        throw std::runtime_error("Cannot write " + path.string());
+    }
+    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 100);
+    for (int i = 0; i < FRAMES; ++i) {
+        writer.write(numbered_frame(i));
+    }
+    return path;
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Overwrites a stretch in the middle of the file with bytes that are no video.
+void damage(const fs::path& path) {
+    std::string bytes = read_all(path);
+    const std::size_t from = bytes.size() * 2 / 5;
+    const std::size_t to = from + bytes.size() / 20;
+    unsigned state = 12345;
+    for (std::size_t i = from; i < to && i < bytes.size(); ++i) {
+        state = state * 1103515245U + 12345U;
+        bytes[i] = static_cast<char>(state >> 16);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Clip {
+    std::string name;
+    std::string file;
+    std::vector<std::string> encoding;  // ffmpeg's arguments after the input; empty: the source
+    std::function<void(const fs::path&)> afterwards = {};
+};
+
+std::ostream& operator<<(std::ostream& out, const Clip& clip) {
+    return out << clip.name;
+}
+
+const std::vector<std::string> H264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "40",
+                                       "-bf",  "3",       "-crf",     "12",      "-an"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+const Clip CLIPS[] = {
+    {"mjpeg_avi", "", {}},
+    {"h264_b_frames_mp4", "clip.mp4", H264},
+    {"h264_mkv", "clip.mkv", H264},
+    // Frames of one, two and three ticks by turns.
+    {"variable_frame_rate_mkv", "vfr.mkv",
+     with(H264, {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/(24*TB)'", "-fps_mode", "passthrough"})},
+    // Timestamps that run ahead of the frames' count: a seek numbers frames past the count.
+    {"variable_frame_rate_mp4", "vfr.mp4",
+     with(H264, {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/(24*TB)'", "-fps_mode", "passthrough"})},
+    {"damaged_h264_mp4", "damaged.mp4", H264, damage},
+    {"damaged_h264_ts", "damaged.ts", H264, damage},
+    // The container claims twice the frames the stream holds.
+    {"ends_early_mp4", "short.mp4", with(H264, {"-bf", "0"}),
+     [](const fs::path& path) { patch_mov_sample_count(path, 2 * FRAMES); }},
+    {"hevc_10_bit_mp4",
+     "hevc10.mp4",
+     {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=none:keyint=60",
+      "-crf", "12", "-an"}},
+    {"rotated_h264_mp4", "rotated.mp4", with(H264, {"-metadata:s:v:0", "rotate=90"})},
+};
+
+// What one call did.
+struct Step {
+    std::string call;
+    bool result = false;
+    std::int64_t position = 0;
+    int number = -1;  // of the frame read
+    cv::Mat frame;
+};
+
+using Calls = std::function<void(FrameSource&, std::vector<Step>&)>;
+
+void do_read(FrameSource& source, std::vector<Step>& steps) {
+    Step step{.call = "read", .frame = {}};
+    step.result = source.read(step.frame);
+    step.frame = step.frame.clone();
+    step.number = step.result ? number_of(step.frame) : -1;
+    step.position = source.position();
+    steps.push_back(std::move(step));
+}
+
+void do_grab(FrameSource& source, std::vector<Step>& steps) {
+    Step step{.call = "grab", .frame = {}};
+    step.result = source.grab();
+    step.position = source.position();
+    steps.push_back(std::move(step));
+}
+
+void do_seek(FrameSource& source, std::int64_t frame, std::vector<Step>& steps) {
+    Step step{.call = "seek " + std::to_string(frame), .frame = {}};
+    step.result = source.seek(frame);
+    step.position = source.position();
+    steps.push_back(std::move(step));
+}
+
+// The scan's own way through a list of frames: grabs over gaps up to MAX_GRAB_GAP, a seek over
+// longer ones, one read per frame.
+Calls scan_of(std::vector<std::int64_t> targets) {
+    return [targets](FrameSource& source, std::vector<Step>& steps) {
+        std::int64_t current = 0;
+        for (const std::int64_t target : targets) {
+            const std::int64_t gap = target - current;
+            if (gap > MAX_GRAB_GAP) {
+                do_seek(source, target, steps);
+                current = target;
+            } else {
+                for (std::int64_t i = 0; i < gap; ++i, ++current) {
+                    do_grab(source, steps);
+                }
+            }
+            do_read(source, steps);
+            ++current;
+        }
+    };
+}
+
+std::vector<std::int64_t> every(std::int64_t step, std::int64_t from, std::int64_t to) {
+    std::vector<std::int64_t> frames;
+    for (std::int64_t f = from; f < to; f += step) {
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+struct Script {
+    std::string name;
+    Calls calls;
+};
+
+const Script SCRIPTS[] = {
+    {"every frame and past the end", scan_of(every(1, 0, FRAMES + 20))},
+    {"grab runs", scan_of(every(17, 0, FRAMES + 60))},
+    {"seeks", scan_of(every(59, 0, 2 * FRAMES + 100))},
+    {"grabs then seeks", scan_of({0, 1, 2, 40, 90, 91, 150, 201, 202, 203, 260, 298, 299, 360})},
+    {"seeks near the end", scan_of({0, 200, 260, 290, 295, 299, 340, 400, 470})},
+    {"seek to the first frames",
+     [](FrameSource& source, std::vector<Step>& steps) {
+         for (const std::int64_t frame : {0, 1, 2, 0, 16, 17, 70}) {
+             do_seek(source, frame, steps);
+             do_read(source, steps);
+         }
+     }},
+};
+
+std::vector<Step> run(FrameSource& source, const fs::path& path, const Calls& calls) {
+    std::vector<Step> steps;
+    if (!source.open(path)) {
+        throw std::runtime_error("Cannot open " + path.string());
+    }
+    calls(source, steps);
+    source.release();
+    return steps;
+}
+
+LibavFrameSource plain_reader() {
+    return LibavFrameSource([](const StreamColor&) { return make_plain_converter(); });
+}
+
+class ReaderParity : public ::testing::TestWithParam<Clip> {
+protected:
+    static void SetUpTestSuite() {
+        folder = new TempDir();
+        source = write_numbered_source(folder->path());
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+
+    fs::path clip_path() {
+        const Clip& clip = GetParam();
+        if (clip.encoding.empty()) {
+            return source;
+        }
+        const fs::path path = folder->path() / clip.file;
+        if (!fs::exists(path)) {
+            std::vector<std::string> args = {"-i", source.string()};
+            args.insert(args.end(), clip.encoding.begin(), clip.encoding.end());
+            args.push_back(path.string());
+            if (!run_ffmpeg(args)) {
+                return {};
+            }
+            if (clip.afterwards) {
+                clip.afterwards(path);
+            }
+        }
+        return path;
+    }
+
+    static TempDir* folder;
+    static fs::path source;
+};
+
+TempDir* ReaderParity::folder = nullptr;
+fs::path ReaderParity::source;
+
+TEST_P(ReaderParity, SameProperties) {
+    const fs::path path = clip_path();
+    if (path.empty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    OpenCvFrameSource opencv;
+    LibavFrameSource libav = plain_reader();
+    ASSERT_TRUE(opencv.open(path));
+    ASSERT_TRUE(libav.open(path));
+    EXPECT_EQ(libav.fps(), opencv.fps());
+    EXPECT_EQ(libav.frame_count(), opencv.frame_count());
+    EXPECT_EQ(libav.frame_width(), opencv.frame_width());
+    EXPECT_EQ(libav.frame_height(), opencv.frame_height());
+    EXPECT_EQ(libav.position(), opencv.position());
+    // The size stays what it was once a frame has been read.
+    cv::Mat a;
+    cv::Mat b;
+    EXPECT_EQ(libav.read(a), opencv.read(b));
+    EXPECT_EQ(libav.frame_width(), opencv.frame_width());
+    EXPECT_EQ(libav.frame_height(), opencv.frame_height());
+}
+
+TEST_P(ReaderParity, SameFramesUnderTheSameCalls) {
+    const fs::path path = clip_path();
+    if (path.empty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    for (const Script& script : SCRIPTS) {
+        SCOPED_TRACE(script.name);
+        OpenCvFrameSource opencv;
+        LibavFrameSource libav = plain_reader();
+        const std::vector<Step> expected = run(opencv, path, script.calls);
+        const std::vector<Step> actual = run(libav, path, script.calls);
+        ASSERT_EQ(actual.size(), expected.size());
+        int frames_read = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i) + ": " + expected[i].call);
+            EXPECT_EQ(actual[i].result, expected[i].result);
+            EXPECT_EQ(actual[i].position, expected[i].position);
+            EXPECT_EQ(actual[i].number, expected[i].number);
+            ASSERT_EQ(actual[i].frame.size(), expected[i].frame.size());
+            ASSERT_EQ(actual[i].frame.type(), expected[i].frame.type());
+            if (!expected[i].frame.empty()) {
+                ++frames_read;
+                EXPECT_EQ(cv::norm(actual[i].frame, expected[i].frame, cv::NORM_INF), 0.0);
+            }
+        }
+        EXPECT_GT(frames_read, 0);  // the script read frames, so the comparison compared some
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ReaderParity, ::testing::ValuesIn(CLIPS),
+                         [](const ::testing::TestParamInfo<Clip>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace tondoreel::testing
