@@ -48,9 +48,20 @@ cv::Mat plane(const AVFrame& picture, int index, int width, int height, int type
     return {height, width, type, picture.data[index], static_cast<size_t>(picture.linesize[index])};
 }
 
+// Area averaging by halves first: OpenCV averages 2 × 2 blocks on its fast path, while a
+// fractional scale takes its general path, several times slower on a large picture. A row or
+// column left over at an odd size is dropped, which moves the average by less than a pixel's
+// share. The last, fractional step works on a picture at most twice the target's size.
 cv::Mat shrunk_float(const cv::Mat& component, cv::Size size, int shift) {
+    cv::Mat work = component;
+    while (work.cols / 2 >= size.width && work.rows / 2 >= size.height) {
+        const cv::Mat even = work(cv::Rect(0, 0, work.cols & ~1, work.rows & ~1));
+        cv::Mat half;
+        cv::resize(even, half, cv::Size(even.cols / 2, even.rows / 2), 0, 0, cv::INTER_AREA);
+        work = half;
+    }
     cv::Mat small;
-    cv::resize(component, small, size, 0, 0, cv::INTER_AREA);
+    cv::resize(work, small, size, 0, 0, cv::INTER_AREA);
     cv::Mat out;
     small.convertTo(out, CV_32F, 1.0 / (1 << shift));
     return out;
