@@ -182,6 +182,8 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     _processor = std::make_shared<VideoProcessor>(_plan.settings.cpu_limit);
     _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
     _processor->set_stream_measure(watched_measure(watch));
+    _processor->set_color_reader_factory(watched_readers(watch));
+    _processor->set_stream_probe(watched_probe(watch));
     std::thread reader([reading, processor = _processor, entry, settings = _plan.settings] {
         try {
             reading->extraction = read_entry(entry, settings, *processor, reading->watch);

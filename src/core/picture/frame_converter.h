@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/picture/color_reading.h"
@@ -48,6 +49,11 @@ public:
 // `thumbnail_side` pixels square.
 std::unique_ptr<FrameConverter> make_frame_converter(ColorReading reading, const StreamColor& color,
                                                      int thumbnail_side);
+
+// How an extraction makes the converter of its reading: make_frame_converter unless replaced
+// (tests make their own).
+using FrameConverterFactory = std::function<std::unique_ptr<FrameConverter>(
+    ColorReading reading, const StreamColor& color, int thumbnail_side)>;
 
 // Each reading's own converter (frame_converter.cpp chooses among them).
 std::unique_ptr<FrameConverter> make_plain_converter();
