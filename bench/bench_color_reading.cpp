@@ -1,7 +1,8 @@
 // What the colour readings cost against the plain reading of the same file, side by side in one
 // run: a 1080p and a 4K HEVC 10-bit PQ clip, each extracted (360 wedges, full speed) plainly
-// (the default reader and conversion), tone-mapped and with shown colours (our libav reader and
-// its converters), in rotating order within every round. The ratio is the median time of a
+// (the default reader and conversion), tone-mapped and with shown colours (each as a run asks
+// for it: the stream's probe, then our libav reader with the reading's converter), in rotating
+// order within every round. The ratio is the median time of a
 // reading over the median time of the plain one; the goal is at most 1.15.
 //
 // Usage: bench_color_reading [--rounds R] [--seconds S]
@@ -51,34 +52,36 @@ fs::path make_clip(const fs::path& folder, const Clip& clip, int seconds) {
 struct Reading {
     const char* name;
     ColorReading reading;
-    bool plain_reader;  // the default reader, not ours
+    ColorRequest request;  // as the run asks for it: the stream's probe is part of the cost
+    bool libav_plain;      // our reader with the plain conversion instead of the default reader
 };
 
 const Reading READINGS[] = {
-    {"plain", ColorReading::plain, true},
-    // Our reader with the plain conversion: what the reader itself costs, apart from the colours.
-    {"libav plain", ColorReading::plain, false},
-    {"tone-mapped", ColorReading::tone_mapped, false},
-    {"shown", ColorReading::shown, false},
+    {"plain", ColorReading::plain, {.tone_map_hdr = false, .shown_colors = false}, false},
+    // What our reader itself costs, apart from the colours.
+    {"libav plain", ColorReading::plain, {.tone_map_hdr = false, .shown_colors = false}, true},
+    {"tone-mapped",
+     ColorReading::tone_mapped,
+     {.tone_map_hdr = true, .shown_colors = false},
+     false},
+    {"shown", ColorReading::shown, {.tone_map_hdr = false, .shown_colors = true}, false},
 };
 
 double seconds_of(const fs::path& clip, const Reading& r) {
     VideoProcessor processor(1.0);
-    if (!r.plain_reader) {
-        const ColorReading reading = r.reading;
-        processor.set_frame_source_factory([reading] {
+    processor.set_color_request(r.request);
+    if (r.libav_plain) {
+        processor.set_frame_source_factory([] {
             return make_libav_frame_source(
-                [reading](const StreamColor& color) {
-                    return make_frame_converter(reading, color, 16);
-                },
-                {});
+                [](const StreamColor&) { return make_plain_converter(); }, {});
         });
     }
     const auto start = std::chrono::steady_clock::now();
     const Extraction extraction = processor.extract(clip, ProfileType::VIBRANT, NUM_WEDGES, {});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     // A reading that failed some frames would be cheap for the wrong reason.
-    if (extraction.colors.size() != NUM_WEDGES || !extraction.report.all_frames_read()) {
+    if (extraction.colors.size() != NUM_WEDGES || !extraction.report.all_frames_read() ||
+        extraction.reading != r.reading) {
         std::fprintf(stderr, "%s read %lld of %lld frames\n", r.name,
                      static_cast<long long>(extraction.report.frames_read),
                      static_cast<long long>(extraction.report.frames_planned));
