@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/color/color_profile.h"
@@ -191,6 +193,91 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-c:v", "libx265", "-x265-params", "log-level=error", "-colorspace", "bt709",
                   "-color_primaries", "bt709", "-color_trc", "bt709"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tondoreel
+
+namespace tondoreel {
+namespace {
+
+// HDR-tagged files that are not what their tags promise, or are damaged: named errors or sound
+// colours, never a crash (the sanitizer build runs these too).
+class OddHdrFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing::make_sdr_master(_master)) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+        _pq = _dir.path() / "pq.mkv";
+        testing::make_hdr_rendition(_master, _pq, {"pq", HdrCurve::pq, "hevc", "mkv", false});
+    }
+
+    const testing::TempDir _dir;
+    const std::filesystem::path _master = _dir.path() / "master.mp4";
+    std::filesystem::path _pq;
+};
+
+// A stream tagged PQ whose pictures are 8-bit is read at the pictures' depth: coarser steps,
+// the same colours.
+TEST_F(OddHdrFiles, EightBitPicturesTaggedPq) {
+    const auto path = _dir.path() / "pq8.mkv";
+    ASSERT_TRUE(testing::run_ffmpeg(
+        {"-i", _master.string(), "-vf",
+         "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+         "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv420p",
+         "-c:v", "libx265", "-x265-params", "log-level=error:lossless=1", "-color_primaries",
+         "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", path.string()}));
+    const Extraction sdr = extract(_master, {}, ProfileType::AVERAGE);
+    const Extraction mapped = extract(path, {}, ProfileType::AVERAGE);
+    EXPECT_EQ(mapped.reading, ColorReading::tone_mapped);
+    ASSERT_EQ(mapped.colors.size(), static_cast<std::size_t>(WEDGES));
+    const std::vector<int> d = wedge_distances(mapped.colors, sdr.colors);
+    EXPECT_LE(d[d.size() / 2], 4);
+    EXPECT_LE(d.back(), 10);
+}
+
+// Tags that disagree with each other (PQ light in BT.709 primaries with the BT.601 matrix) are
+// taken at their word: the colours come out, every frame read.
+TEST_F(OddHdrFiles, ConflictingTagsAreHonoured) {
+    const auto path = _dir.path() / "conflict.mkv";
+    ASSERT_TRUE(testing::run_ffmpeg({"-i", _pq.string(), "-c:v", "copy", "-color_primaries",
+                                     "bt709", "-colorspace", "smpte170m", path.string()}));
+    const Extraction e = extract(path, {});
+    EXPECT_EQ(e.reading, ColorReading::tone_mapped);
+    EXPECT_EQ(e.colors.size(), static_cast<std::size_t>(WEDGES));
+    EXPECT_TRUE(e.report.all_frames_read());
+}
+
+// A damaged HDR file: some frames may be lost, the rest read; a failure carries a message.
+TEST_F(OddHdrFiles, DamagedFileGivesColoursOrANamedError) {
+    std::string bytes;
+    {
+        std::ifstream in(_pq, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 4096u);
+    const std::string garbled = [&] {
+        std::string b = bytes;
+        for (std::size_t i = b.size() / 3; i < b.size() / 3 + 2048; ++i) {
+            b[i] = static_cast<char>(i * 131);
+        }
+        return b;
+    }();
+    const std::pair<const char*, std::string> damaged[] = {
+        {"garbled.mkv", garbled}, {"truncated.mkv", bytes.substr(0, bytes.size() / 2)}};
+    for (const auto& [name, content] : damaged) {
+        SCOPED_TRACE(name);
+        const auto path = _dir.path() / name;
+        std::ofstream(path, std::ios::binary) << content;
+        try {
+            const Extraction e = extract(path, {});
+            EXPECT_EQ(e.colors.size(), static_cast<std::size_t>(WEDGES));
+            EXPECT_GT(e.report.frames_read, 0);
+        } catch (const std::exception& error) {
+            EXPECT_STRNE(error.what(), "");
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tondoreel
