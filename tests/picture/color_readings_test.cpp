@@ -236,12 +236,14 @@ TEST_F(OddHdrFiles, EightBitPicturesTaggedPq) {
     EXPECT_LE(d.back(), 10);
 }
 
-// Tags that disagree with each other (PQ light in BT.709 primaries with the BT.601 matrix) are
-// taken at their word: the colours come out, every frame read.
+// Tags that disagree with each other and with the pictures (PQ light said to be in BT.709
+// primaries with the BT.601 matrix, rewritten into the stream of a BT.2020 rendition) are taken
+// at their word: the colours come out, every frame read.
 TEST_F(OddHdrFiles, ConflictingTagsAreHonoured) {
     const auto path = _dir.path() / "conflict.mkv";
-    ASSERT_TRUE(testing::run_ffmpeg({"-i", _pq.string(), "-c:v", "copy", "-color_primaries",
-                                     "bt709", "-colorspace", "smpte170m", path.string()}));
+    ASSERT_TRUE(testing::run_ffmpeg({"-i", _pq.string(), "-c:v", "copy", "-bsf:v",
+                                     "hevc_metadata=colour_primaries=1:matrix_coefficients=6",
+                                     path.string()}));
     const Extraction e = extract(path, {});
     EXPECT_EQ(e.reading, ColorReading::tone_mapped);
     EXPECT_EQ(e.colors.size(), static_cast<std::size_t>(WEDGES));
