@@ -68,7 +68,7 @@ std::unique_ptr<testing::TempDir> HdrPalettes::_dir;
 // Average judges the colours as a whole. Vibrant picks one group of pixels among several of
 // near equal standing on this clip, so a level's change flips its pick and the figure says
 // nothing; Median follows single pixel populations at the clip's sharp coloured edges, where
-// the encoders' own chroma filters differ (3 levels for PQ, 5 for HLG).
+// the encoders' own chroma filters differ (4 levels for PQ, 6 for HLG).
 TEST_P(HdrPalettes, ToneMappedComeBackToTheMaster) {
     if (!_dir) {
         GTEST_SKIP() << "ffmpeg is not installed";

@@ -125,10 +125,10 @@ TEST(FrameConverters, ShrinkBeforeTheColourWork) {
     const auto converter = make_tone_map_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE);
     cv::Mat bgr;
     converter->convert(*picture, bgr);
-    EXPECT_EQ(bgr.size(), cv::Size(16 * SIDE, 16 * SIDE));
+    EXPECT_EQ(bgr.size(), cv::Size(8 * SIDE, 8 * SIDE));
     // A picture smaller than that keeps its size, and one smaller than the thumbnail grows to it.
     EXPECT_EQ(shrunk_size(64, 36, SIDE), cv::Size(64, 36));
-    EXPECT_EQ(shrunk_size(8, 4000, SIDE), cv::Size(SIDE, 16 * SIDE));
+    EXPECT_EQ(shrunk_size(8, 4000, SIDE), cv::Size(SIDE, 8 * SIDE));
 }
 
 TEST(FrameConverters, UnknownPixelFormatsAreNamed) {

@@ -15,7 +15,7 @@ namespace tondoreel {
 
 namespace {
 
-constexpr int OVERSIZE = 16;  // the shrunk picture's side, in thumbnail sides (see the header)
+constexpr int OVERSIZE = 8;  // the shrunk picture's side, in thumbnail sides (see the header)
 
 constexpr auto UNREAD_FLAGS = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
                               AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_FLOAT;

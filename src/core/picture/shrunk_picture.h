@@ -18,12 +18,12 @@ struct ShrunkPicture {
 };
 
 // The size a picture of `width` × `height` is shrunk to when its thumbnail is `side` pixels
-// square: sixteen times the side on each axis where the picture is larger (256 × 256 for the
+// square: eight times the side on each axis where the picture is larger (128 × 128 for the
 // usual 16), the picture's own size where it is smaller, and never below the side. Averaging
 // coded values is not averaging colours (a PQ-coded block of black and white averages far
 // darker than its SDR thumbnail would), so the blocks averaged before the colour work are kept
-// small: at 4 × the side a palette of a sharp-edged clip moved by 6 levels, at 16 × by 3, which
-// keeps the colour work on at most 256 side² pixels.
+// small: on a sharp-edged clip the Median palette moved by 6 levels at 4 × the side, 4 at 8 ×
+// and 3 at 16 ×, where the colour work on 1080p cost more than the plain reading's conversion.
 cv::Size shrunk_size(int width, int height, int side);
 
 // Shrinks the components of `picture` to its shrunk_size for thumbnails `side` pixels square. Takes
