@@ -13,8 +13,9 @@ QByteArray json_result_line(const QString& video, ProfileType profile,
     }
     // Absent for the plain reading, so that every SDR video's line stays as it always was.
     if (reading != ColorReading::plain) {
-        line.add(json_key::READING, json_string(QString::fromUtf8(reading_name(reading).data(),
-                                                                  reading_name(reading).size())));
+        const std::string_view name = reading_name(reading);
+        line.add(json_key::READING,
+                 json_string(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
     }
     line.add(json_key::OUTPUT, output ? json_string(*output) : QByteArray("null"));
     if (report) {

@@ -221,12 +221,13 @@ protected:
 // the same colours.
 TEST_F(OddHdrFiles, EightBitPicturesTaggedPq) {
     const auto path = _dir.path() / "pq8.mkv";
-    ASSERT_TRUE(testing::run_ffmpeg(
-        {"-i", _master.string(), "-vf",
-         "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
-         "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv420p",
-         "-c:v", "libx265", "-x265-params", "log-level=error:lossless=1", "-color_primaries",
-         "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", path.string()}));
+    const std::string to_8_bit_pq =
+        "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+        "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv420p";
+    ASSERT_TRUE(testing::run_ffmpeg({"-i", _master.string(), "-vf", to_8_bit_pq, "-c:v", "libx265",
+                                     "-x265-params", "log-level=error:lossless=1",
+                                     "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                                     "-colorspace", "bt2020nc", path.string()}));
     const Extraction sdr = extract(_master, {}, ProfileType::AVERAGE);
     const Extraction mapped = extract(path, {}, ProfileType::AVERAGE);
     EXPECT_EQ(mapped.reading, ColorReading::tone_mapped);

@@ -42,7 +42,7 @@ void fill_component(AVFrame& picture, int index, int value) {
         std::uint8_t* line =
             picture.data[c.plane] + static_cast<std::ptrdiff_t>(row) * picture.linesize[c.plane];
         for (int col = 0; col < width; ++col) {
-            std::uint8_t* at = line + col * c.step + c.offset;
+            std::uint8_t* at = line + static_cast<std::ptrdiff_t>(col) * c.step + c.offset;
             const unsigned stored = static_cast<unsigned>(value) << c.shift;
             if (c.depth > 8) {
                 at[0] = static_cast<std::uint8_t>(stored & 0xff);
