@@ -32,7 +32,7 @@ struct Clip {
 };
 
 fs::path make_clip(const fs::path& folder, const Clip& clip, int seconds) {
-    const fs::path path = folder / (std::string(clip.name) + ".mkv");
+    fs::path path = folder / (std::string(clip.name) + ".mkv");
     const std::string command =
         std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=") + clip.size +
         ":rate=30:duration=" + std::to_string(seconds) +
