@@ -337,5 +337,63 @@ INSTANTIATE_TEST_SUITE_P(Clips, ReaderParity, ::testing::ValuesIn(CLIPS),
                              return info.param.name;
                          });
 
+// The reader's stop reaches every call that reads the file: libav asks it (through its interrupt
+// callback) inside every read of the file, and the reader before every packet.
+class ReaderStop : public ::testing::Test {
+protected:
+    void SetUp() override { _path = write_numbered_source(_folder.path()); }
+
+    TempDir _folder;
+    fs::path _path;
+};
+
+TEST_F(ReaderStop, StoppedBeforeOpeningOpensNothing) {
+    int asked = 0;
+    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
+                            [&asked] {
+                                ++asked;
+                                return true;
+                            });
+    EXPECT_FALSE(reader.open(_path));
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(reader.frame_count(), 0);
+    cv::Mat frame;
+    EXPECT_FALSE(reader.read(frame));
+}
+
+// The stop turns true while the file is being opened, inside libav's reading of it.
+TEST_F(ReaderStop, StoppedWhileOpeningFails) {
+    int asked = 0;
+    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
+                            [&asked] { return ++asked > 1; });
+    EXPECT_FALSE(reader.open(_path));
+    EXPECT_GT(asked, 1);
+}
+
+// A stop that comes in the middle of a pass ends it there: the grab under way fails and so does
+// every call after it, although the file holds many more frames.
+TEST_F(ReaderStop, StoppedWhileReadingEndsTheReading) {
+    bool stop = false;
+    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
+                            [&stop] { return stop; });
+    ASSERT_TRUE(reader.open(_path));
+    int frames = 0;
+    cv::Mat frame;
+    while (reader.read(frame)) {
+        ++frames;
+        if (frames == 10) {
+            stop = true;
+        }
+    }
+    EXPECT_EQ(frames, 10);
+    EXPECT_FALSE(reader.grab());
+    EXPECT_FALSE(reader.read(frame));
+    reader.seek(200);
+    EXPECT_FALSE(reader.read(frame));
+    // Not stopped, the same reader reads on.
+    stop = false;
+    EXPECT_TRUE(reader.read(frame));
+}
+
 }  // namespace
 }  // namespace tondoreel::testing
