@@ -20,6 +20,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture/frame_converter.h"
@@ -73,7 +74,7 @@ int number_of(const cv::Mat& frame) {
 
 // The source every clip is encoded from: FRAMES numbered frames in nearly lossless MJPEG.
 fs::path write_numbered_source(const fs::path& folder) {
-    const fs::path path = folder / "numbered.avi";
+    fs::path path = folder / "numbered.avi";
     cv::VideoWriter writer(path.string(), cv::CAP_FFMPEG,
                            cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), FPS,
                            cv::Size(WIDTH, HEIGHT));
@@ -143,6 +144,13 @@ const Clip CLIPS[] = {
      "hevc10.mp4",
      {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=none:keyint=60",
       "-crf", "12", "-an"}},
+    // Decoded at a larger size than the stream's (144 x 112 for 132 x 100): the conversion
+    // covers the decoded area and keeps the stream's size of it.
+    {"h264_odd_size_mp4", "odd.mp4", with(H264, {"-vf", "scale=132:100"})},
+    {"vp9_webm",
+     "clip.webm",
+     {"-c:v", "libvpx-vp9", "-b:v", "400k", "-deadline", "realtime", "-g", "30", "-an"}},
+    {"mpeg4_mov", "clip.mov", {"-c:v", "mpeg4", "-q:v", "2", "-g", "30", "-an"}},
     {"rotated_h264_mp4", "rotated.mp4", with(H264, {"-metadata:s:v:0", "rotate=90"})},
 };
 
@@ -183,7 +191,7 @@ void do_seek(FrameSource& source, std::int64_t frame, std::vector<Step>& steps) 
 // The scan's own way through a list of frames: grabs over gaps up to MAX_GRAB_GAP, a seek over
 // longer ones, one read per frame.
 Calls scan_of(std::vector<std::int64_t> targets) {
-    return [targets](FrameSource& source, std::vector<Step>& steps) {
+    return [targets = std::move(targets)](FrameSource& source, std::vector<Step>& steps) {
         std::int64_t current = 0;
         for (const std::int64_t target : targets) {
             const std::int64_t gap = target - current;
@@ -259,7 +267,7 @@ protected:
         if (clip.encoding.empty()) {
             return source;
         }
-        const fs::path path = folder->path() / clip.file;
+        fs::path path = folder->path() / clip.file;
         if (!fs::exists(path)) {
             std::vector<std::string> args = {"-i", source.string()};
             args.insert(args.end(), clip.encoding.begin(), clip.encoding.end());
