@@ -135,6 +135,10 @@ const Clip CLIPS[] = {
     // Timestamps that run ahead of the frames' count: a seek numbers frames past the count.
     {"variable_frame_rate_mp4", "vfr.mp4",
      with(H264, {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/(24*TB)'", "-fps_mode", "passthrough"})},
+    // Sparse frames, then dense ones: after a seek the position, counted from the mean frame
+    // rate, runs ahead of the frames, past the count the container gives, where grabs stop.
+    {"sparse_then_dense_mp4", "sparse.mp4",
+     with(H264, {"-vf", "setpts='if(lt(N,100),3*N,200+N)/(24*TB)'", "-fps_mode", "passthrough"})},
     {"damaged_h264_mp4", "damaged.mp4", H264, damage},
     {"damaged_h264_ts", "damaged.ts", H264, damage},
     // The container claims twice the frames the stream holds.
