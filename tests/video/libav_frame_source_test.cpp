@@ -349,6 +349,30 @@ INSTANTIATE_TEST_SUITE_P(Clips, ReaderParity, ::testing::ValuesIn(CLIPS),
                              return info.param.name;
                          });
 
+// What cannot be opened fails to open in both, with the same reason where there is one, and an
+// unopened reader reports nothing.
+TEST(ReaderOpening, FailsWhereTheBackendFails) {
+    TempDir folder;
+    const fs::path text = folder / "words.mp4";
+    std::ofstream(text) << "not a video at all\n";
+    for (const fs::path& path : {text, folder / "missing.mp4", folder.path()}) {
+        SCOPED_TRACE(path.string());
+        OpenCvFrameSource opencv;
+        LibavFrameSource libav = plain_reader();
+        EXPECT_FALSE(opencv.open(path));
+        EXPECT_FALSE(libav.open(path));
+        EXPECT_EQ(libav.open_failure(), opencv.open_failure());
+        EXPECT_EQ(libav.fps(), 0);
+        EXPECT_EQ(libav.frame_count(), 0);
+        EXPECT_EQ(libav.frame_width(), 0);
+        EXPECT_EQ(libav.position(), 0);
+        EXPECT_FALSE(libav.seek(10));
+        cv::Mat frame;
+        EXPECT_FALSE(libav.read(frame));
+        EXPECT_TRUE(frame.empty());
+    }
+}
+
 // The reader's stop reaches every call that reads the file: libav asks it (through its interrupt
 // callback) inside every read of the file, and the reader before every packet.
 class ReaderStop : public ::testing::Test {
