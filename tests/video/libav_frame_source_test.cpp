@@ -20,6 +20,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture/frame_converter.h"
@@ -73,7 +74,7 @@ int number_of(const cv::Mat& frame) {
 
 // The source every clip is encoded from: FRAMES numbered frames in nearly lossless MJPEG.
 fs::path write_numbered_source(const fs::path& folder) {
-    const fs::path path = folder / "numbered.avi";
+    fs::path path = folder / "numbered.avi";
     cv::VideoWriter writer(path.string(), cv::CAP_FFMPEG,
                            cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), FPS,
                            cv::Size(WIDTH, HEIGHT));
@@ -134,6 +135,10 @@ const Clip CLIPS[] = {
     // Timestamps that run ahead of the frames' count: a seek numbers frames past the count.
     {"variable_frame_rate_mp4", "vfr.mp4",
      with(H264, {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/(24*TB)'", "-fps_mode", "passthrough"})},
+    // Sparse frames, then dense ones: after a seek the position, counted from the mean frame
+    // rate, runs ahead of the frames, past the count the container gives, where grabs stop.
+    {"sparse_then_dense_mp4", "sparse.mp4",
+     with(H264, {"-vf", "setpts='if(lt(N,100),3*N,200+N)/(24*TB)'", "-fps_mode", "passthrough"})},
     {"damaged_h264_mp4", "damaged.mp4", H264, damage},
     {"damaged_h264_ts", "damaged.ts", H264, damage},
     // The container claims twice the frames the stream holds.
@@ -143,6 +148,13 @@ const Clip CLIPS[] = {
      "hevc10.mp4",
      {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=none:keyint=60",
       "-crf", "12", "-an"}},
+    // Decoded at a larger size than the stream's (144 x 112 for 132 x 100): the conversion
+    // covers the decoded area and keeps the stream's size of it.
+    {"h264_odd_size_mp4", "odd.mp4", with(H264, {"-vf", "scale=132:100"})},
+    {"vp9_webm",
+     "clip.webm",
+     {"-c:v", "libvpx-vp9", "-b:v", "400k", "-deadline", "realtime", "-g", "30", "-an"}},
+    {"mpeg4_mov", "clip.mov", {"-c:v", "mpeg4", "-q:v", "2", "-g", "30", "-an"}},
     {"rotated_h264_mp4", "rotated.mp4", with(H264, {"-metadata:s:v:0", "rotate=90"})},
 };
 
@@ -183,7 +195,7 @@ void do_seek(FrameSource& source, std::int64_t frame, std::vector<Step>& steps) 
 // The scan's own way through a list of frames: grabs over gaps up to MAX_GRAB_GAP, a seek over
 // longer ones, one read per frame.
 Calls scan_of(std::vector<std::int64_t> targets) {
-    return [targets](FrameSource& source, std::vector<Step>& steps) {
+    return [targets = std::move(targets)](FrameSource& source, std::vector<Step>& steps) {
         std::int64_t current = 0;
         for (const std::int64_t target : targets) {
             const std::int64_t gap = target - current;
@@ -259,7 +271,7 @@ protected:
         if (clip.encoding.empty()) {
             return source;
         }
-        const fs::path path = folder->path() / clip.file;
+        fs::path path = folder->path() / clip.file;
         if (!fs::exists(path)) {
             std::vector<std::string> args = {"-i", source.string()};
             args.insert(args.end(), clip.encoding.begin(), clip.encoding.end());
@@ -336,6 +348,88 @@ INSTANTIATE_TEST_SUITE_P(Clips, ReaderParity, ::testing::ValuesIn(CLIPS),
                          [](const ::testing::TestParamInfo<Clip>& info) {
                              return info.param.name;
                          });
+
+// What cannot be opened fails to open in both, with the same reason where there is one, and an
+// unopened reader reports nothing.
+TEST(ReaderOpening, FailsWhereTheBackendFails) {
+    TempDir folder;
+    const fs::path text = folder / "words.mp4";
+    std::ofstream(text) << "not a video at all\n";
+    for (const fs::path& path : {text, folder / "missing.mp4", folder.path()}) {
+        SCOPED_TRACE(path.string());
+        OpenCvFrameSource opencv;
+        LibavFrameSource libav = plain_reader();
+        EXPECT_FALSE(opencv.open(path));
+        EXPECT_FALSE(libav.open(path));
+        EXPECT_EQ(libav.open_failure(), opencv.open_failure());
+        EXPECT_EQ(libav.fps(), 0);
+        EXPECT_EQ(libav.frame_count(), 0);
+        EXPECT_EQ(libav.frame_width(), 0);
+        EXPECT_EQ(libav.position(), 0);
+        EXPECT_FALSE(libav.seek(10));
+        cv::Mat frame;
+        EXPECT_FALSE(libav.read(frame));
+        EXPECT_TRUE(frame.empty());
+    }
+}
+
+// The reader's stop reaches every call that reads the file: libav asks it (through its interrupt
+// callback) inside every read of the file, and the reader before every packet.
+class ReaderStop : public ::testing::Test {
+protected:
+    void SetUp() override { _path = write_numbered_source(_folder.path()); }
+
+    TempDir _folder;
+    fs::path _path;
+};
+
+TEST_F(ReaderStop, StoppedBeforeOpeningOpensNothing) {
+    int asked = 0;
+    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
+                            [&asked] {
+                                ++asked;
+                                return true;
+                            });
+    EXPECT_FALSE(reader.open(_path));
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(reader.frame_count(), 0);
+    cv::Mat frame;
+    EXPECT_FALSE(reader.read(frame));
+}
+
+// The stop turns true while the file is being opened, inside libav's reading of it.
+TEST_F(ReaderStop, StoppedWhileOpeningFails) {
+    int asked = 0;
+    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
+                            [&asked] { return ++asked > 1; });
+    EXPECT_FALSE(reader.open(_path));
+    EXPECT_GT(asked, 1);
+}
+
+// A stop that comes in the middle of a pass ends it there: the grab under way fails and so does
+// every call after it, although the file holds many more frames.
+TEST_F(ReaderStop, StoppedWhileReadingEndsTheReading) {
+    bool stop = false;
+    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
+                            [&stop] { return stop; });
+    ASSERT_TRUE(reader.open(_path));
+    int frames = 0;
+    cv::Mat frame;
+    while (reader.read(frame)) {
+        ++frames;
+        if (frames == 10) {
+            stop = true;
+        }
+    }
+    EXPECT_EQ(frames, 10);
+    EXPECT_FALSE(reader.grab());
+    EXPECT_FALSE(reader.read(frame));
+    reader.seek(200);
+    EXPECT_FALSE(reader.read(frame));
+    // Not stopped, the same reader reads on.
+    stop = false;
+    EXPECT_TRUE(reader.read(frame));
+}
 
 }  // namespace
 }  // namespace tondoreel::testing

@@ -229,7 +229,8 @@ double LibavFrameSource::frame_height() {
 }
 
 bool LibavFrameSource::_grab_frame() {
-    if (!_opened()) {
+    // Stopped, not even a picture the decoder already holds is handed out.
+    if (!_opened() || _stopped()) {
         return false;
     }
     if (_video->nb_frames > 0 && _frame_number > _video->nb_frames) {
@@ -293,7 +294,7 @@ bool LibavFrameSource::grab() {
 }
 
 bool LibavFrameSource::seek(std::int64_t frame) {
-    if (!_opened()) {
+    if (!_opened() || _stopped()) {
         return false;
     }
     const std::int64_t target = std::min(frame, _total_frames());
