@@ -120,6 +120,21 @@ TEST(ShownColorConverter, ReadsEveryPixelFormatAlike) {
     }
 }
 
+// Grey pictures are luma alone, in either reading.
+TEST(FrameConverters, GreyPicturesReadAsGrey) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_GRAY8, AV_PIX_FMT_GRAY10LE}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        const int scale = format == AV_PIX_FMT_GRAY8 ? 1 : 4;
+        auto picture = make_picture(format, 64, 36);
+        fill_component(*picture, 0, (16 + 219 / 2) * scale);
+        const auto shown = make_shown_color_converter(stream(1, 1, 1, 1, 64, 36), SIDE);
+        EXPECT_LE(farthest(centre_bgr(*shown, *picture), 128, 128, 128), 1);
+        fill_component(*picture, 0, (16 + 219 * 58 / 100) * scale);
+        const auto mapped = make_tone_map_converter(stream(16, 9, 9, 1, 64, 36), SIDE);
+        EXPECT_LE(farthest(centre_bgr(*mapped, *picture), 255, 255, 255), 4);
+    }
+}
+
 TEST(FrameConverters, ShrinkBeforeTheColourWork) {
     const auto picture = flat_picture(AV_PIX_FMT_YUV420P10LE, 3840, 2160, 502, 512, 512);
     const auto converter = make_tone_map_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE);

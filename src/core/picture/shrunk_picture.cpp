@@ -27,11 +27,18 @@ std::string format_name(int format) {
 
 const AVPixFmtDescriptor& readable_descriptor(const AVFrame& picture) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
-    if (d == nullptr || (d->flags & UNREAD_FLAGS) != 0 || d->nb_components < 3 ||
+    const bool grey = d != nullptr && d->nb_components == 1;
+    if (d == nullptr || (d->flags & UNREAD_FLAGS) != 0 || (d->nb_components < 3 && !grey) ||
         d->comp[0].depth < 8 || d->comp[0].depth > 16) {
         throw UnsupportedPixelFormat(format_name(picture.format));
     }
     const int bytes = d->comp[0].depth > 8 ? 2 : 1;
+    if (grey) {
+        if (d->comp[0].step != bytes) {
+            throw UnsupportedPixelFormat(format_name(picture.format));
+        }
+        return *d;
+    }
     const bool planar = d->comp[1].plane != d->comp[2].plane;
     for (int i = 0; i < 3; ++i) {
         const AVComponentDescriptor& c = d->comp[i];
@@ -97,6 +104,13 @@ ShrunkPicture shrink_picture(const AVFrame& picture, int side) {
     out.y =
         shrunk_float(plane(picture, 0, picture.width, picture.height, wide ? CV_16UC1 : CV_8UC1),
                      size, d.comp[0].shift);
+    if (d.nb_components == 1) {
+        // A grey picture (gray, gray10le, …) is luma alone: its chroma sits at the middle.
+        const double middle = static_cast<double>(1 << (depth - 1));
+        out.cb = cv::Mat(size, CV_32F, cv::Scalar(middle));
+        out.cr = cv::Mat(size, CV_32F, cv::Scalar(middle));
+        return out;
+    }
     if (d.comp[1].plane != d.comp[2].plane) {
         const int type = wide ? CV_16UC1 : CV_8UC1;
         out.cb = shrunk_float(plane(picture, d.comp[1].plane, chroma_width, chroma_height, type),

@@ -28,7 +28,8 @@ cv::Size shrunk_size(int width, int height, int side);
 
 // Shrinks the components of `picture` to its shrunk_size for thumbnails `side` pixels square. Takes
 // planar and semi-planar Y'CbCr of 8 to 16 bits, little-endian (yuv420p, yuvj420p, yuv422p10le,
-// yuv444p10le, p010le, nv12, …); throws UnsupportedPixelFormat for any other.
+// yuv444p10le, p010le, nv12, …) and grey of 8 to 16 bits (gray, gray10le, …); throws
+// UnsupportedPixelFormat for any other.
 ShrunkPicture shrink_picture(const AVFrame& picture, int side);
 
 }  // namespace tondoreel
