@@ -149,7 +149,7 @@ TEST(FrameConverters, ShrinkBeforeTheColourWork) {
 TEST(FrameConverters, UnknownPixelFormatsAreNamed) {
     const StreamColor hdr = stream(16, 9, 9, 1, 64, 36);
     for (const AVPixelFormat format :
-         {AV_PIX_FMT_RGB24, AV_PIX_FMT_GRAY8, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8}) {
+         {AV_PIX_FMT_RGB24, AV_PIX_FMT_GBRP, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8}) {
         const auto picture = make_picture(format, 64, 36);
         const std::string name = av_get_pix_fmt_name(format);
         for (const auto& converter :
