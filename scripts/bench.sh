@@ -40,7 +40,7 @@ section() {
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-for program in bench_profiles bench_scan bench_palette bench_responsiveness bench_read_silence; do
+for program in bench_profiles bench_scan bench_palette bench_responsiveness bench_read_silence bench_color_reading; do
   if [ ! -x "$bench_dir/$program" ]; then
     echo "$0: $bench_dir/$program is missing: configure with -DTONDOREEL_BENCH=ON and build" >&2
     exit 2
@@ -81,6 +81,8 @@ read_silence() {
 }
 section "Read silence: the longest wait for a sign of life from a sound 4K video" read-silence.log \
   read_silence
+section "Colour readings: HDR tone-mapped and shown colours against the plain reading, 1080p and 4K HEVC 10-bit" color-reading.log \
+  "$bench_dir/bench_color_reading"
 
 # ---------------------------------------------------------------------------------------------
 # The summary, read back from the sections' output. A figure that cannot be found (a program
@@ -176,6 +178,7 @@ summary_lines "$logs/memory.log"
 summary_lines "$logs/responsiveness.log"
 summary_lines "$logs/responsiveness-xcb.log"
 summary_lines "$logs/read-silence.log"
+summary_lines "$logs/color-reading.log"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo

@@ -16,7 +16,7 @@ set -euo pipefail
 run_packages=(
   cmake g++ ninja-build pkg-config make
   qt6-base-dev libgl-dev libqt6svg6
-  libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libpng-dev zlib1g-dev
+  libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libpng-dev zlib1g-dev
   dpkg-dev file
   fonts-noto-color-emoji
 )

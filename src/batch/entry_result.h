@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "batch/wedge_colors.h"
+#include "core/picture/color_reading.h"
 #include "core/video/extraction_report.h"
 
 namespace tondoreel {
@@ -17,6 +18,8 @@ struct EntryResult {
     // How much of its plan the extraction could read: present after every extraction that ran
     // to its end, absent for known colours and for a failure before or during the extraction.
     std::optional<ExtractionReport> report;
+    // How the extraction's pictures became colours.
+    ColorReading reading = ColorReading::plain;
     QString message;  // a failure's message, as `file_error` carried it
     // Why the failure happened, when it says more than its message ("No such file or
     // directory" for "Could not open video file"). Empty when it does not.

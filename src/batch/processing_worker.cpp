@@ -180,8 +180,11 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     const std::shared_ptr<ReadingWatch> watch(reading, &reading->watch);
     // Every entry gets an extractor of its own: one given up on may still be in use.
     _processor = std::make_shared<VideoProcessor>(_plan.settings.cpu_limit);
+    _processor->set_color_request(_plan.settings.color_request);
     _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
     _processor->set_stream_measure(watched_measure(watch));
+    _processor->set_color_reader_factory(watched_readers(watch));
+    _processor->set_stream_probe(watched_probe(watch));
     std::thread reader([reading, processor = _processor, entry, settings = _plan.settings] {
         try {
             reading->extraction = read_entry(entry, settings, *processor, reading->watch);
@@ -218,6 +221,7 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
         throw std::runtime_error("No colors extracted from video");
     }
     result.report = extraction.report;
+    result.reading = extraction.reading;
     if (extraction.report.frames_read == 0) {
         throw NoFramesRead();
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/color/color_profile.h"
+#include "core/picture/color_reading.h"
 #include "core/render/palette_renderer.h"
 #include "core/video/cpu_limit.h"
 #include "core/video/video_processor.h"
@@ -57,6 +58,10 @@ struct RunSettings {
     std::optional<std::uint64_t> random_seed = std::nullopt;
     // How long a video's reading may show no sign of life before the run gives up on it.
     std::chrono::milliseconds read_timeout = DEFAULT_READ_TIMEOUT;
+    // How decoded pictures become colours: HDR tone-mapped unless told not to, and every video
+    // read as players show it on request (color_reading.h). The default leaves every SDR video's
+    // colours as the plain reading gives them.
+    ColorRequest color_request = {};
 };
 
 }  // namespace tondoreel

@@ -54,6 +54,33 @@ FrameSourceFactory watched_sources(FrameSourceFactory factory,
         };
 }
 
+ColorReaderFactory watched_readers(std::shared_ptr<ReadingWatch> watch,
+                                   ColorReaderFactory factory) {
+    return [factory = std::move(factory), watch = std::move(watch)](
+               StreamConverterFactory converters,
+               std::function<bool()> stop_requested) -> std::unique_ptr<FrameSource> {
+        std::unique_ptr<FrameSource> source =
+            factory(std::move(converters), [watch, stop = std::move(stop_requested)] {
+                watch->beat();
+                return stop && stop();
+            });
+        if (!source) {
+            return nullptr;  // the processor reports a factory that makes nothing
+        }
+        return std::make_unique<WatchedFrameSource>(std::move(source), watch);
+    };
+}
+
+StreamProbe watched_probe(std::shared_ptr<ReadingWatch> watch) {
+    return [watch = std::move(watch)](const std::filesystem::path& path,
+                                      const std::function<bool()>& stop_requested) {
+        return probe_stream_color(path, [&] {
+            watch->beat();
+            return stop_requested();
+        });
+    };
+}
+
 StreamMeasure watched_measure(std::shared_ptr<ReadingWatch> watch) {
     return [watch = std::move(watch)](const std::filesystem::path& path, double fps,
                                       const std::function<bool()>& stop_requested) {

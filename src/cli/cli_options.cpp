@@ -67,6 +67,15 @@ struct Options {
             .arg(READ_TIMEOUT_LIMIT.high)
             .arg(DEFAULT_READ_TIMEOUT.count()),
         "SEC", QString::number(DEFAULT_READ_TIMEOUT.count())};
+    QCommandLineOption no_tone_map{
+        "no-tone-map",
+        "Read HDR videos (PQ, HLG) without tone mapping them to SDR, as earlier versions did: "
+        "their palettes come out dim and washed out."};
+    QCommandLineOption shown_colors{
+        "shown-colors",
+        "Read every video as players show it: with its own matrix (BT.601, BT.709, BT.2020), "
+        "range and primaries, untagged HD as BT.709. JSON lines say which reading made the "
+        "colours when it is not the plain one."};
     QCommandLineOption json{"json",
                             "Print one JSON object per video on standard output: video, profile, "
                             "output and colors, or video and error."};
@@ -117,10 +126,10 @@ struct Options {
 
 // Every option in the order --help lists them; the manual page is generated from this list.
 QList<QCommandLineOption> listed(const Options& o) {
-    return {o.profile,     o.resolution,    o.output_dir, o.keep_tree,   o.transparent, o.cpu,
-            o.wedges,      o.read_timeout,  o.json,       o.colors_only, o.quiet,       o.verbose,
-            o.strict,      o.skip_existing, o.recursive,  o.files_from,  o.null,        o.shard,
-            o.from_colors, o.seed,          o.help,       o.version};
+    return {o.profile, o.resolution,   o.output_dir,  o.keep_tree,     o.transparent, o.cpu,
+            o.wedges,  o.read_timeout, o.no_tone_map, o.shown_colors,  o.json,        o.colors_only,
+            o.quiet,   o.verbose,      o.strict,      o.skip_existing, o.recursive,   o.files_from,
+            o.null,    o.shard,        o.from_colors, o.seed,          o.help,        o.version};
 }
 
 void describe(QCommandLineParser& parser, const Options& o) {
@@ -207,6 +216,12 @@ QString combination_error(const QCommandLineParser& parser, const Options& o) {
     if (parser.isSet(o.seed)) {
         return QStringLiteral("--seed applies to a scan; --from-colors computes no colours");
     }
+    for (const QCommandLineOption* reading : {&o.no_tone_map, &o.shown_colors}) {
+        if (parser.isSet(*reading)) {
+            return QStringLiteral("--%1 applies to a scan; --from-colors reads no video")
+                .arg(reading->names().constFirst());
+        }
+    }
     if (!parser.positionalArguments().isEmpty() || parser.isSet(o.files_from) ||
         parser.isSet(o.recursive)) {
         return QStringLiteral("--from-colors takes no videos or folders: its lines name them");
@@ -257,6 +272,8 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     }
 
     run.transparent_bg = parser.isSet(o.transparent);
+    run.color_request.tone_map_hdr = !parser.isSet(o.no_tone_map);
+    run.color_request.shown_colors = parser.isSet(o.shown_colors);
     run.write_images = !parser.isSet(o.colors_only);
     options.json = parser.isSet(o.json) || options.colors_only();
     options.quiet = parser.isSet(o.quiet);

@@ -19,7 +19,10 @@ namespace json_key {
 inline constexpr char VIDEO[] = "video";      // the name as given, every byte kept
 inline constexpr char PROFILE[] = "profile";  // a profile's display name
 inline constexpr char SEED[] = "seed";        // a whole number, only when one was given
-inline constexpr char OUTPUT[] = "output";    // the palette's path, null when none was written
+// How the colours were read (color_reading.h), only when not the plain reading: "tone-mapped"
+// or "shown".
+inline constexpr char READING[] = "reading";
+inline constexpr char OUTPUT[] = "output";  // the palette's path, null when none was written
 inline constexpr char FRAMES_PLANNED[] = "frames_planned";
 inline constexpr char FRAMES_READ[] = "frames_read";
 inline constexpr char EMPTY_WEDGES[] = "empty_wedges";  // ascending wedge numbers

@@ -4,11 +4,18 @@ namespace tondoreel {
 
 QByteArray json_result_line(const QString& video, ProfileType profile,
                             const std::optional<QString>& output, const WedgeColors& colors,
-                            const ExtractionReport* report, std::optional<std::uint64_t> seed) {
+                            const ExtractionReport* report, std::optional<std::uint64_t> seed,
+                            ColorReading reading) {
     JsonLine line;
     line.add(json_key::VIDEO, json_string(video)).add(json_key::PROFILE, json_profile(profile));
     if (seed) {
         line.add(json_key::SEED, QByteArray::number(static_cast<qulonglong>(*seed)));
+    }
+    // Absent for the plain reading, so that every SDR video's line stays as it always was.
+    if (reading != ColorReading::plain) {
+        const std::string_view name = reading_name(reading);
+        line.add(json_key::READING,
+                 json_string(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
     }
     line.add(json_key::OUTPUT, output ? json_string(*output) : QByteArray("null"));
     if (report) {

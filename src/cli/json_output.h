@@ -7,6 +7,7 @@
 
 #include "batch/wedge_colors.h"
 #include "core/color/color_profile.h"
+#include "core/picture/color_reading.h"
 #include "core/video/extraction_report.h"
 #include "json_line_format.h"
 
@@ -15,13 +16,15 @@ namespace tondoreel {
 // The lines of machine-readable output, one per video, in the format of json_line_format.h.
 
 // The line of a video whose colours are known. Keys come in reading order: video, profile, seed
-// (only when one was given), output (null when no image was written); with a `report`,
-// frames_planned, frames_read and empty_wedges (the wedges no frame could be read for, as a
-// list of numbers, ascending); then colors as [r, g, b] lists.
+// (only when one was given), reading (only when the colours were not read plainly), output (null
+// when no image was written); with a `report`, frames_planned, frames_read and empty_wedges (the
+// wedges no frame could be read for, as a list of numbers, ascending); then colors as [r, g, b]
+// lists.
 QByteArray json_result_line(const QString& video, ProfileType profile,
                             const std::optional<QString>& output, const WedgeColors& colors,
                             const ExtractionReport* report = nullptr,
-                            std::optional<std::uint64_t> seed = std::nullopt);
+                            std::optional<std::uint64_t> seed = std::nullopt,
+                            ColorReading reading = ColorReading::plain);
 
 // {"video": ..., "profile": ..., "output": ..., "skipped": true} for a video whose palette
 // was already there (--skip-existing).

@@ -130,6 +130,9 @@ void CliPartsTest::accepted_arguments_data() {
     QTest::newRow("batch switches")
         << QStringList{"--verbose", "--strict", "--skip-existing", "-R", "x"} << vibrant << 4000
         << 100 << 360 << 60 << "vsSR" << QStringList{"x"};
+    QTest::newRow("colour readings")
+        << QStringList{"--no-tone-map", "--shown-colors", "x"} << vibrant << 4000 << 100 << 360
+        << 60 << "HP" << QStringList{"x"};
     QTest::newRow("names after -- may start with a dash")
         << QStringList{"-r", "64", "--", "-odd name.mp4"} << vibrant << 64 << 100 << 360 << 60 << ""
         << QStringList{"-odd name.mp4"};
@@ -165,6 +168,8 @@ void CliPartsTest::accepted_arguments() {
     QCOMPARE(o.strict, flags.contains('s'));
     QCOMPARE(o.skip_existing, flags.contains('S'));
     QCOMPARE(o.recursive, flags.contains('R'));
+    QCOMPARE(o.run.color_request.tone_map_hdr, !flags.contains('H'));
+    QCOMPARE(o.run.color_request.shown_colors, flags.contains('P'));
     QCOMPARE(o.run.output_folder.has_value(), flags.contains('o'));
     if (o.run.output_folder) {
         QCOMPARE(*o.run.output_folder, _dir->path());
@@ -240,6 +245,12 @@ void CliPartsTest::usage_errors_data() {
     QTest::newRow("seed when drawing from colours")
         << QStringList{"--seed", "7", "--from-colors", "-"}
         << "--seed applies to a scan; --from-colors computes no colours";
+    QTest::newRow("reading when drawing from colours")
+        << QStringList{"--shown-colors", "--from-colors", "-"}
+        << "--shown-colors applies to a scan; --from-colors reads no video";
+    QTest::newRow("tone mapping when drawing from colours")
+        << QStringList{"--no-tone-map", "--from-colors", "-"}
+        << "--no-tone-map applies to a scan; --from-colors reads no video";
     // Qt's extra help for its own options is not part of this program.
     QTest::newRow("help for the toolkit's options")
         << QStringList{"--help-all"} << "Unknown option 'help-all'.";
@@ -476,6 +487,23 @@ void CliPartsTest::json_lines_have_the_documented_shape() {
     QCOMPARE(seeded, QByteArray("{\"video\": \"v.mp4\", \"profile\": \"Dominant\", \"seed\": "
                                 "4294967295, \"output\": null, \"colors\": "
                                 "[[1,2,3],[255,0,128]]}\n"));
+    // The reading is named only when it is not the plain one.
+    QCOMPARE(json_result_line("v.mp4", ProfileType::MODE, std::nullopt, {{1, 2, 3}}, nullptr,
+                              std::nullopt, ColorReading::plain),
+             QByteArray("{\"video\": \"v.mp4\", \"profile\": \"Mode\", \"output\": null, "
+                        "\"colors\": [[1,2,3]]}\n"));
+    QCOMPARE(json_result_line("v.mp4", ProfileType::MODE, std::nullopt, {{1, 2, 3}}, nullptr, 3,
+                              ColorReading::tone_mapped),
+             QByteArray("{\"video\": \"v.mp4\", \"profile\": \"Mode\", \"seed\": 3, "
+                        "\"reading\": \"tone-mapped\", \"output\": null, \"colors\": "
+                        "[[1,2,3]]}\n"));
+    QCOMPARE(QJsonDocument::fromJson(json_result_line("v.mp4", ProfileType::MODE, std::nullopt,
+                                                      {{1, 2, 3}}, nullptr, std::nullopt,
+                                                      ColorReading::shown))
+                 .object()
+                 .value("reading")
+                 .toString(),
+             QString("shown"));
     QCOMPARE(json_error_line("v.mp4", "Could not open video file"),
              QByteArray("{\"video\": \"v.mp4\", \"error\": \"Could not open video file\"}\n"));
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "batch/name_text.h"
+#include "ffmpeg_fixtures.h"
 #include "program_runs.h"
 #include "test_video.h"
 
@@ -38,6 +39,7 @@ private slots:
     void writes_palettes_named_after_the_videos();
     void json_lines_describe_every_video();
     void colors_only_writes_no_file();
+    void json_lines_name_a_reading_that_is_not_the_plain_one();
     void a_seed_gives_the_same_dominant_colours_in_every_process();
     void bad_usage_exits_with_2_and_points_to_the_help_data();
     void bad_usage_exits_with_2_and_points_to_the_help();
@@ -128,6 +130,45 @@ void CliProgramTest::colors_only_writes_no_file() {
     QCOMPARE(lines[0]["profile"].toString(), QStringLiteral("Vibrant"));
     QCOMPARE(lines[0]["colors"].toArray().size(), 7);
     QCOMPARE(names_in(dir.path()), std::vector<std::string>{"clip.avi"});
+}
+
+// The run's colour request reaches every video's reading, and the JSON line says which reading
+// made the colours when it was not the plain one: an SDR video's line stays as it was.
+void CliProgramTest::json_lines_name_a_reading_that_is_not_the_plain_one() {
+    TempDir dir;
+    const fs::path sdr = make_clip(dir / "sdr.avi");
+    const fs::path hdr = dir / "hdr.mkv";
+    if (!run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=10:d=1", "-pix_fmt", "yuv420p10le",
+                     "-c:v", "libx265", "-x265-params", "log-level=error", "-color_primaries",
+                     "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
+                     hdr.string()})) {
+        QSKIP("ffmpeg is not installed");
+    }
+    struct Case {
+        QStringList options;
+        fs::path video;
+        QString reading;  // empty: no "reading" key
+    };
+    const Case cases[] = {
+        {{}, sdr, {}},
+        {{"--shown-colors"}, sdr, "shown"},
+        {{"--no-tone-map"}, sdr, {}},
+        {{}, hdr, "tone-mapped"},
+        {{"--shown-colors"}, hdr, "tone-mapped"},
+        {{"--no-tone-map"}, hdr, {}},
+        {{"--no-tone-map", "--shown-colors"}, hdr, "shown"},
+    };
+    for (const Case& c : cases) {
+        const QString what = c.options.join(' ') + " " + text(c.video);
+        const Result result = run(QStringList{"--colors-only", "--wedges", "3"} + c.options +
+                                  QStringList{text(c.video)});
+        QVERIFY2(result.exit_code == 0, qPrintable(what + ": " + result.err));
+        const QList<QJsonObject> lines = json_lines(result.out);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains("reading") == !c.reading.isEmpty(), qPrintable(what));
+        QCOMPARE(lines[0]["reading"].toString(), c.reading);
+        QCOMPARE(lines[0]["colors"].toArray().size(), 3);
+    }
 }
 
 // Dominant draws at random. With --seed each video starts from the seed, so a clip gets the

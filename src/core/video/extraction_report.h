@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/color/rgb_color.h"
+#include "core/picture/color_reading.h"
 
 namespace tondoreel {
 
@@ -22,6 +23,7 @@ struct ExtractionReport {
 struct Extraction {
     std::vector<RgbColor> colors;
     ExtractionReport report;
+    ColorReading reading = ColorReading::plain;  // how the decoded pictures became colours
 };
 
 }  // namespace tondoreel

@@ -103,12 +103,56 @@ void VideoProcessor::set_frame_source_factory(FrameSourceFactory factory) {
     _frame_source_factory = std::move(factory);
 }
 
+void VideoProcessor::set_color_reader_factory(ColorReaderFactory factory) {
+    _color_reader_factory = std::move(factory);
+}
+
+void VideoProcessor::set_converter_factory(FrameConverterFactory factory) {
+    _converter_factory = std::move(factory);
+}
+
+void VideoProcessor::set_stream_probe(StreamProbe probe) {
+    _stream_probe = std::move(probe);
+}
+
 void VideoProcessor::set_stream_measure(StreamMeasure measure) {
     _stream_measure = std::move(measure);
 }
 
 void VideoProcessor::set_sleeper(Sleeper sleeper) {
     _sleeper = std::move(sleeper);
+}
+
+ColorReading VideoProcessor::_reading_of(const std::filesystem::path& video_path,
+                                         const std::function<bool()>& stop_requested) const {
+    if (!_color_request.tone_map_hdr && !_color_request.shown_colors) {
+        return ColorReading::plain;  // nothing the stream could say changes the reading
+    }
+    const std::optional<StreamColor> color = _stream_probe(video_path, stop_requested);
+    if (!color) {
+        return ColorReading::plain;
+    }
+    if (color->dolby_vision_profile == DOLBY_VISION_PROFILE_WITHOUT_BASE_LAYER) {
+        throw std::runtime_error(DOLBY_VISION_PROFILE_5_FAILURE);
+    }
+    return choose_reading(*color, _color_request);
+}
+
+std::unique_ptr<FrameSource> VideoProcessor::_make_scan_source(
+    ColorReading reading, const std::function<bool()>& stop_requested) const {
+    if (reading == ColorReading::plain) {
+        return make_source(_frame_source_factory);
+    }
+    StreamConverterFactory converters = [factory = _converter_factory, reading,
+                                         side = _downsample_size](const StreamColor& color) {
+        return factory(reading, color, side);
+    };
+    std::unique_ptr<FrameSource> source =
+        _color_reader_factory(std::move(converters), stop_requested);
+    if (!source) {
+        throw std::logic_error("The colour reader factory made no reader");
+    }
+    return source;
 }
 
 std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path& video_path,
@@ -146,15 +190,16 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     const auto side = static_cast<std::size_t>(std::max(_downsample_size, 0));
     pools.reserve(plan.frames_needed.size(), side * side);
     ScanResult scan;
+    const std::function<bool()> stop_requested = [&hooks] { return hooks.stop_requested(); };
+    const ColorReading reading = _reading_of(video_path, stop_requested);
     {
-        const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory);
+        const std::unique_ptr<FrameSource> source = _make_scan_source(reading, stop_requested);
         FrameSourceGuard guard(*source);
         if (!source->open(video_path)) {
             throw VideoOpenError(source->open_failure());
         }
         // Measured only when a read fails as if the video had ended; a claim far beyond the
         // stream's packets fails at once.
-        const std::function<bool()> stop_requested = [&hooks] { return hooks.stop_requested(); };
         const auto stream_extent = [&]() -> std::optional<StreamExtent> {
             std::optional<StreamExtent> extent =
                 _stream_measure(video_path, metadata->fps, stop_requested);
@@ -174,7 +219,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     }  // the video is closed before any colour is computed
 
     Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
-                          .report = report_of(plan, pools)};
+                          .report = report_of(plan, pools),
+                          .reading = reading};
     if (extraction.colors.empty()) {
         return {};
     }

@@ -8,11 +8,15 @@
 
 #include "core/color/color_profile.h"
 #include "core/color/rgb_color.h"
+#include "core/picture/color_reading.h"
+#include "core/picture/frame_converter.h"
 #include "core/video/cpu_limit.h"
 #include "core/video/extraction_report.h"
 #include "core/video/frame_source.h"
+#include "core/video/libav_frame_source.h"
 #include "core/video/progress_callback.h"
 #include "core/video/stream_extent.h"
+#include "core/video/stream_probe.h"
 #include "core/video/throttle.h"
 
 namespace tondoreel {
@@ -25,6 +29,13 @@ inline constexpr int NUM_WEDGES = 360;
 // larger claim is a broken header rather than a lost tail (claims of millions of frames for a
 // few hundred held have been met), and fails the extraction, naming both numbers.
 inline constexpr std::int64_t MAX_CLAIMED_FRAMES_FACTOR = 1000;
+
+// A Dolby Vision profile 5 stream has no picture but its own IPT colours, which neither the
+// decoder's plain pictures nor any tone mapping of them show as they are: such a video fails,
+// unless the plain reading is asked for, rather than giving wrong colours without a word.
+inline constexpr int DOLBY_VISION_PROFILE_WITHOUT_BASE_LAYER = 5;
+inline constexpr const char* DOLBY_VISION_PROFILE_5_FAILURE =
+    "Dolby Vision profile 5 video: its colours cannot be read (no HDR10, HLG or SDR base layer)";
 
 // Turns one video file into one colour per wedge of its running time.
 // One processor serves one video at a time: the worker makes a fresh one for each video, since
@@ -47,7 +58,9 @@ public:
     // `num_wedges` colours, wedge 0 first; an empty list when a cancel was seen.
     // Throws VideoOpenError ("Could not open video file") for an unusable video, and
     // std::runtime_error for one that claims more than MAX_CLAIMED_FRAMES_FACTOR times the
-    // packets its stream holds; other failures pass through with their own message.
+    // packets its stream holds, and DOLBY_VISION_PROFILE_5_FAILURE for a Dolby Vision
+    // profile 5 stream unless only the plain reading is asked for; other failures pass
+    // through with their own message.
     std::vector<RgbColor> extract_colors(const std::filesystem::path& video_path,
                                          ProfileType profile_type, int num_wedges = NUM_WEDGES,
                                          const ProgressCallback& progress_callback = {});
@@ -59,8 +72,24 @@ public:
                        int num_wedges = NUM_WEDGES, const ProgressCallback& progress_callback = {},
                        std::stop_token stop = {});
 
+    // How colours are read: HDR streams tone-mapped, no shown colours, unless told otherwise.
+    // A stream whose colours the request leaves as they are (every stream when neither is
+    // asked for, SDR streams by default) is read exactly as always, through the frame source
+    // factory; every other one through a colour reader, with its reading's converter. The
+    // metadata and the sampling plan are the same either way.
+    void set_color_request(ColorRequest request) { _color_request = request; }
+    ColorRequest color_request() const { return _color_request; }
+
     // Where frames come from: real decoders unless replaced (tests script their own).
     void set_frame_source_factory(FrameSourceFactory factory);
+    // Where the frames of a reading other than the plain one come from: libav readers unless
+    // replaced (the batch watches them as it watches the others).
+    void set_color_reader_factory(ColorReaderFactory factory);
+    // How the converter of such a reading is made: make_frame_converter unless replaced.
+    void set_converter_factory(FrameConverterFactory factory);
+    // How a stream's colours are learnt before its reading is chosen: by probing the file
+    // unless replaced. A stream that cannot be probed is read plainly.
+    void set_stream_probe(StreamProbe probe);
     // How a stream's packets are counted when a read fails as if the video had ended: by
     // demuxing the file unless replaced.
     void set_stream_measure(StreamMeasure measure);
@@ -68,13 +97,22 @@ public:
     void set_sleeper(Sleeper sleeper);
 
 private:
+    ColorReading _reading_of(const std::filesystem::path& video_path,
+                             const std::function<bool()>& stop_requested) const;
+    std::unique_ptr<FrameSource> _make_scan_source(
+        ColorReading reading, const std::function<bool()>& stop_requested) const;
+
     double _cpu_limit;
     int _downsample_size;
     // The flag of `cancel`: the stop of the extraction under way, renewed by `reset`. Guarded,
     // since `cancel` comes from other threads while `reset` renews it.
     mutable std::mutex _stop_mutex;
     std::stop_source _own_stop;
+    ColorRequest _color_request;
     FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
+    ColorReaderFactory _color_reader_factory = make_libav_frame_source;
+    FrameConverterFactory _converter_factory = make_frame_converter;
+    StreamProbe _stream_probe = probe_stream_color;
     StreamMeasure _stream_measure = measure_stream_extent;
     Sleeper _sleeper = sleep_this_thread;
 };

@@ -1,0 +1,427 @@
+#include "core/video/libav_frame_source.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <opencv2/core.hpp>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "core/video/file_check.h"
+#include "core/video/stream_probe.h"
+
+namespace tondoreel {
+
+namespace {
+
+// The backend's own constants: its smallest frame rate and duration taken as meaningful, the
+// failed packet reads and decodes a grab allows itself, and its first step back before a seek.
+constexpr double EPS_ZERO = 0.000025;
+constexpr int MAX_ATTEMPTS = 1 << 9;
+constexpr int FIRST_SEEK_DELTA = 16;
+
+int interrupt(void* stop_requested) {
+    const auto& stop = *static_cast<const std::function<bool()>*>(stop_requested);
+    return stop && stop() ? 1 : 0;
+}
+
+double r2d(AVRational r) {
+    return r.num == 0 || r.den == 0 ? 0. : static_cast<double>(r.num) / static_cast<double>(r.den);
+}
+
+// The backend computes frame numbers in plain 64-bit arithmetic, where a timestamp that is not
+// there (the smallest 64-bit number) wraps around, and converts doubles with the processor's
+// truncating conversion, which gives the smallest 64-bit number for anything out of range. Both
+// are spelt out here so that the same numbers come out, without undefined behaviour.
+std::int64_t wrapping_sub(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
+std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+std::int64_t truncated(double value) {
+    constexpr double LIMIT = 9223372036854775808.0;  // 2^63
+    if (!(value >= -LIMIT && value < LIMIT)) {
+        return INT64_MIN;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+// cvRound of a double: to nearest, ties to even; the smallest int for what has no int form.
+int rounded(double value) {
+    if (!(value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX))) {
+        return INT_MIN;
+    }
+    return static_cast<int>(std::nearbyint(value));
+}
+
+// The backend's decoder threads: one per processor online.
+int decoder_threads() {
+    return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+}  // namespace
+
+LibavFrameSource::LibavFrameSource(StreamConverterFactory converters,
+                                   std::function<bool()> stop_requested)
+    : _converters(std::move(converters)), _stop_requested(std::move(stop_requested)) {
+    _picture_pts = AV_NOPTS_VALUE;
+}
+
+LibavFrameSource::~LibavFrameSource() {
+    release();
+}
+
+bool LibavFrameSource::_opened() const {
+    return _video != nullptr && _decoder != nullptr;
+}
+
+bool LibavFrameSource::_stopped() const {
+    return _stop_requested && _stop_requested();
+}
+
+bool LibavFrameSource::open(const std::filesystem::path& path) {
+    release();
+    _open_failure = file_check_failure(path);
+    if (!_open_failure.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        _open_failure = error.message();
+        return false;
+    }
+    if (_stopped()) {
+        return false;
+    }
+    _input = avformat_alloc_context();
+    if (_input == nullptr) {
+        return false;
+    }
+    _input->interrupt_callback.callback = interrupt;
+    _input->interrupt_callback.opaque = &_stop_requested;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&_input, absolute.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        _input = nullptr;  // freed on failure
+        return false;
+    }
+    if (avformat_find_stream_info(_input, nullptr) < 0) {
+        release();
+        return false;
+    }
+    // The backend takes the first video stream, and fails when its decoder cannot be opened.
+    for (unsigned i = 0; i < _input->nb_streams; ++i) {
+        AVStream* stream = _input->streams[i];
+        const AVCodecParameters* parameters = stream->codecpar;
+        if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) {
+            continue;
+        }
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        if (codec == nullptr) {
+            break;
+        }
+        _decoder = avcodec_alloc_context3(codec);
+        if (_decoder == nullptr) {
+            break;
+        }
+        _decoder->thread_count = decoder_threads();
+        if (avcodec_parameters_to_context(_decoder, parameters) < 0 ||
+            avcodec_open2(_decoder, codec, nullptr) < 0) {
+            avcodec_free_context(&_decoder);
+            break;
+        }
+        // As the backend does: the container's size wins over what the decoder made of it.
+        if (parameters->width != 0 && _decoder->width != parameters->width) {
+            _decoder->width = parameters->width;
+        }
+        if (parameters->height != 0 && _decoder->height != parameters->height) {
+            _decoder->height = parameters->height;
+        }
+        _stream = static_cast<int>(i);
+        _video = stream;
+        _picture = av_frame_alloc();
+        _packet = av_packet_alloc();
+        _frame_width = _decoder->width;
+        _frame_height = _decoder->height;
+        if (const std::uint8_t* matrix =
+                av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+            _rotation_angle =
+                rounded(av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix)));
+            if (_rotation_angle < 0) {
+                _rotation_angle += 360;
+            }
+        }
+        _color = stream_color_of(*stream);
+        break;
+    }
+    if (!_opened() || _picture == nullptr || _packet == nullptr) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+double LibavFrameSource::_fps_of_stream() const {
+    double fps = r2d(_video->avg_frame_rate);
+    if (fps < EPS_ZERO) {
+        fps = 1.0 / r2d(_video->time_base);
+    }
+    return fps;
+}
+
+double LibavFrameSource::_duration_sec() const {
+    double sec = static_cast<double>(_input->duration) / static_cast<double>(AV_TIME_BASE);
+    if (sec < EPS_ZERO) {
+        sec = static_cast<double>(_video->duration) * r2d(_video->time_base);
+    }
+    return sec;
+}
+
+std::int64_t LibavFrameSource::_total_frames() const {
+    std::int64_t frames = _video->nb_frames;
+    if (frames == 0) {
+        frames = truncated(std::floor(_duration_sec() * _fps_of_stream() + 0.5));
+    }
+    return frames;
+}
+
+std::int64_t LibavFrameSource::_dts_to_frame_number(std::int64_t dts) const {
+    const double sec =
+        static_cast<double>(wrapping_sub(dts, _video->start_time)) * r2d(_video->time_base);
+    return truncated(_fps_of_stream() * sec + 0.5);
+}
+
+double LibavFrameSource::fps() {
+    return _opened() ? _fps_of_stream() : 0;
+}
+
+double LibavFrameSource::frame_count() {
+    return _opened() ? static_cast<double>(_total_frames()) : 0;
+}
+
+double LibavFrameSource::frame_width() {
+    if (!_opened()) {
+        return 0;
+    }
+    return _rotation_angle % 180 != 0 ? _frame_height : _frame_width;
+}
+
+double LibavFrameSource::frame_height() {
+    if (!_opened()) {
+        return 0;
+    }
+    return _rotation_angle % 180 != 0 ? _frame_width : _frame_height;
+}
+
+bool LibavFrameSource::_grab_frame() {
+    // Stopped, not even a picture the decoder already holds is handed out.
+    if (!_opened() || _stopped()) {
+        return false;
+    }
+    if (_video->nb_frames > 0 && _frame_number > _video->nb_frames) {
+        return false;  // leaves the last timestamp as it was, as the backend does
+    }
+    _picture_pts = AV_NOPTS_VALUE;
+    // A picture the decoder still holds from packets sent before; the backend takes no
+    // timestamp from it.
+    bool valid = avcodec_receive_frame(_decoder, _picture) >= 0;
+    int failures = 0;
+    while (!valid) {
+        av_packet_unref(_packet);
+        if (_stopped()) {
+            break;
+        }
+        int ret = av_read_frame(_input, _packet);
+        if (ret == AVERROR(EAGAIN)) {
+            continue;
+        }
+        if (ret < 0 && _stopped()) {
+            break;
+        }
+        if (ret == AVERROR_EOF) {
+            // An empty packet: the decoder hands out the pictures it still holds.
+            _packet->data = nullptr;
+            _packet->size = 0;
+            _packet->stream_index = _stream;
+        }
+        if (_packet->stream_index != _stream) {
+            av_packet_unref(_packet);
+            if (++failures > MAX_ATTEMPTS) {
+                break;
+            }
+            continue;
+        }
+        if (avcodec_send_packet(_decoder, _packet) < 0) {
+            break;
+        }
+        ret = avcodec_receive_frame(_decoder, _picture);
+        if (ret >= 0) {
+            const std::int64_t pts = _picture->pts;
+            _picture_pts = pts != AV_NOPTS_VALUE && pts != 0 ? pts : _picture->pkt_dts;
+            valid = true;
+        } else if (ret == AVERROR(EAGAIN)) {
+            continue;
+        } else if (++failures > MAX_ATTEMPTS) {
+            break;
+        }
+    }
+    if (valid) {
+        ++_frame_number;
+        if (_first_frame_number < 0) {
+            _first_frame_number = _dts_to_frame_number(_picture_pts);
+        }
+    }
+    return valid;
+}
+
+bool LibavFrameSource::grab() {
+    return _grab_frame();
+}
+
+bool LibavFrameSource::seek(std::int64_t frame) {
+    if (!_opened() || _stopped()) {
+        return false;
+    }
+    const std::int64_t target = std::min(frame, _total_frames());
+    int delta = FIRST_SEEK_DELTA;
+    // The first picture tells the stream's first frame number.
+    if (_first_frame_number < 0 && _total_frames() > 1) {
+        _grab_frame();
+    }
+    for (;;) {
+        const std::int64_t start = std::max<std::int64_t>(target - delta, 0);
+        const double sec = static_cast<double>(start) / _fps_of_stream();
+        const std::int64_t time_stamp =
+            wrapping_add(_video->start_time, truncated(sec / r2d(_video->time_base) + 0.5));
+        if (_total_frames() > 1) {
+            av_seek_frame(_input, _stream, time_stamp, AVSEEK_FLAG_BACKWARD);
+        }
+        avcodec_flush_buffers(_decoder);
+        if (target <= 0) {
+            _frame_number = 0;
+            break;
+        }
+        _grab_frame();
+        if (target == 1) {
+            _frame_number = 1;
+            break;
+        }
+        _frame_number = wrapping_sub(_dts_to_frame_number(_picture_pts), _first_frame_number);
+        if (_frame_number < 0 || _frame_number > target - 1) {
+            // Landed past the frame (or nowhere): start further back, unless there is no
+            // further back.
+            if (start == 0 || delta >= INT_MAX / 4) {
+                break;
+            }
+            delta = delta < FIRST_SEEK_DELTA ? delta * 2 : delta * 3 / 2;
+            continue;
+        }
+        while (_frame_number < target - 1) {
+            if (!_grab_frame()) {
+                break;
+            }
+        }
+        ++_frame_number;
+        break;
+    }
+    return true;
+}
+
+void LibavFrameSource::_rotate(cv::Mat& frame) const {
+    const int angle = _rotation_angle;
+    if (angle % 360 == 0) {
+        return;
+    }
+    if (angle == 90 || angle == -270) {
+        cv::rotate(frame, frame, cv::ROTATE_90_CLOCKWISE);
+    } else if (angle == 270 || angle == -90) {
+        cv::rotate(frame, frame, cv::ROTATE_90_COUNTERCLOCKWISE);
+    } else if (angle == 180 || angle == -180) {
+        cv::rotate(frame, frame, cv::ROTATE_180);
+    }
+}
+
+bool LibavFrameSource::_retrieve(cv::Mat& frame) {
+    if (!_opened() || _picture->data[0] == nullptr) {
+        return false;
+    }
+    if (!_converter) {
+        complete_from_picture(*_color, *_picture);
+        _converter = _converters ? _converters(*_color) : nullptr;
+        if (!_converter) {
+            throw std::logic_error("The converter factory made no converter");
+        }
+    }
+    const AVCodecParameters& parameters = *_video->codecpar;
+    const PictureGeometry geometry{.coded_width = _decoder->coded_width,
+                                   .coded_height = _decoder->coded_height,
+                                   .stream_width = parameters.width,
+                                   .stream_height = parameters.height};
+    _converter->convert_decoded(*_picture, geometry, frame);
+    if (!_converted_once && !frame.empty()) {
+        _converted_once = true;
+        _frame_width = parameters.width;
+        _frame_height = parameters.height;
+    }
+    _rotate(frame);
+    return true;
+}
+
+bool LibavFrameSource::read(cv::Mat& frame) {
+    if (!_grab_frame()) {
+        frame.release();
+        return false;
+    }
+    _retrieve(frame);
+    return !frame.empty();
+}
+
+std::int64_t LibavFrameSource::position() {
+    const double position = _opened() ? static_cast<double>(_frame_number) : 0;
+    if (!(position >= 0 && position < 9.0e18)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(position);
+}
+
+void LibavFrameSource::release() {
+    _converter.reset();
+    _color.reset();
+    av_packet_free(&_packet);
+    av_frame_free(&_picture);
+    avcodec_free_context(&_decoder);
+    if (_input != nullptr) {
+        avformat_close_input(&_input);
+    }
+    _video = nullptr;
+    _stream = -1;
+    _picture_pts = AV_NOPTS_VALUE;
+    _frame_number = 0;
+    _first_frame_number = -1;
+    _frame_width = 0;
+    _frame_height = 0;
+    _converted_once = false;
+    _rotation_angle = 0;
+}
+
+std::unique_ptr<FrameSource> make_libav_frame_source(StreamConverterFactory converters,
+                                                     std::function<bool()> stop_requested) {
+    return std::make_unique<LibavFrameSource>(std::move(converters), std::move(stop_requested));
+}
+
+}  // namespace tondoreel

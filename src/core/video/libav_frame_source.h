@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <opencv2/core/mat.hpp>
+#include <optional>
+
+#include "core/picture/frame_converter.h"
+#include "core/picture/stream_color.h"
+#include "core/video/frame_source.h"
+
+extern "C" {
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+}
+
+namespace tondoreel {
+
+// Makes the converter of a stream, once its colour record is known.
+using StreamConverterFactory =
+    std::function<std::unique_ptr<FrameConverter>(const StreamColor& color)>;
+
+// A FrameSource of our own on libavformat and libavcodec, whose pictures a converter turns into
+// BGR. It visits the frames that OpenCV 4.6's FFmpeg backend visits under the same calls, and
+// numbers them as it does: the same properties, the same grab, the same seek (with its
+// backward retries), the same position, the same decoder and thread count, the same picture
+// rotation by the stream's display matrix. Only the colour conversion is its own, so a reading
+// through it differs from the default one by its colours alone.
+//
+// Unlike the backend it opens under no process-wide lock, and every call into libav that may
+// block asks `stop_requested` (through libav's interrupt callback, and before each packet):
+// once it turns true, the call under way returns as soon as libav gives control back, failed.
+class LibavFrameSource final : public FrameSource {
+public:
+    explicit LibavFrameSource(StreamConverterFactory converters,
+                              std::function<bool()> stop_requested = {});
+    ~LibavFrameSource() override;
+    LibavFrameSource(const LibavFrameSource&) = delete;
+    LibavFrameSource& operator=(const LibavFrameSource&) = delete;
+
+    // Opens nothing that is not a readable regular file, and opens it as a file whatever its
+    // name looks like.
+    bool open(const std::filesystem::path& path) override;
+    std::string open_failure() const override { return _open_failure; }
+
+    double fps() override;
+    double frame_count() override;
+    double frame_width() override;
+    double frame_height() override;
+
+    bool grab() override;
+    bool seek(std::int64_t frame) override;
+    // Converts through the stream's converter, made at the first picture read.
+    bool read(cv::Mat& frame) override;
+    std::int64_t position() override;
+    void release() override;
+
+    // The open stream's colour record: its tags once opened, completed from the first picture
+    // read (see complete_from_picture); nothing while no stream is open.
+    const std::optional<StreamColor>& color() const { return _color; }
+
+private:
+    bool _opened() const;
+    bool _stopped() const;
+    bool _grab_frame();
+    bool _retrieve(cv::Mat& frame);
+    void _rotate(cv::Mat& frame) const;
+    std::int64_t _total_frames() const;
+    double _fps_of_stream() const;
+    double _duration_sec() const;
+    std::int64_t _dts_to_frame_number(std::int64_t dts) const;
+
+    StreamConverterFactory _converters;
+    std::function<bool()> _stop_requested;
+    std::string _open_failure;
+
+    AVFormatContext* _input = nullptr;
+    AVCodecContext* _decoder = nullptr;
+    AVStream* _video = nullptr;
+    int _stream = -1;
+    AVFrame* _picture = nullptr;
+    AVPacket* _packet = nullptr;
+    std::int64_t _picture_pts = 0;
+    std::int64_t _frame_number = 0;
+    std::int64_t _first_frame_number = -1;
+    int _frame_width = 0;
+    int _frame_height = 0;
+    bool _converted_once = false;
+    int _rotation_angle = 0;
+
+    std::optional<StreamColor> _color;
+    std::unique_ptr<FrameConverter> _converter;
+    cv::Mat _converted;
+};
+
+// A reader of one reading: `converters` turn its pictures into colours, `stop_requested` stops
+// it. Every extraction whose reading is not the plain one reads through one of these.
+using ColorReaderFactory = std::function<std::unique_ptr<FrameSource>(
+    StreamConverterFactory converters, std::function<bool()> stop_requested)>;
+
+// The factory of real libav readers.
+std::unique_ptr<FrameSource> make_libav_frame_source(StreamConverterFactory converters,
+                                                     std::function<bool()> stop_requested);
+
+}  // namespace tondoreel

@@ -1,0 +1,148 @@
+#include "core/video/stream_probe.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dovi_meta.h>
+#include <libavutil/frame.h>
+#include <libavutil/mastering_display_metadata.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <memory>
+#include <system_error>
+
+namespace tondoreel {
+
+namespace {
+
+int interrupt(void* stop_requested) {
+    return (*static_cast<const std::function<bool()>*>(stop_requested))() ? 1 : 0;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+int bit_depth_of(int format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor != nullptr && descriptor->nb_components > 0 ? descriptor->comp[0].depth : 8;
+}
+
+void take_mastering(StreamColor& color, const AVMasteringDisplayMetadata& mastering) {
+    if (mastering.has_luminance != 0 && mastering.max_luminance.den != 0) {
+        const double peak = av_q2d(mastering.max_luminance);
+        if (peak > 0) {
+            color.mastering_peak = peak;
+        }
+    }
+}
+
+void take_light_level(StreamColor& color, const AVContentLightMetadata& light) {
+    if (light.MaxCLL > 0) {
+        color.max_content_light = static_cast<double>(light.MaxCLL);
+    }
+}
+
+// What the default says where a tag says "unspecified": the picture's own tag, if it has one.
+void fill_if_silent(int& value, int silent, int picture_value) {
+    if (value == silent) {
+        value = picture_value;
+    }
+}
+
+}  // namespace
+
+StreamColor stream_color_of(const AVStream& stream) {
+    const AVCodecParameters& parameters = *stream.codecpar;
+    StreamColor color;
+    color.transfer = parameters.color_trc;
+    color.primaries = parameters.color_primaries;
+    color.matrix = parameters.color_space;
+    color.range = parameters.color_range;
+    color.bit_depth = bit_depth_of(parameters.format);
+    color.width = parameters.width;
+    color.height = parameters.height;
+    std::size_t size = 0;
+    if (const std::uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DOVI_CONF, &size);
+        data != nullptr && size >= sizeof(AVDOVIDecoderConfigurationRecord)) {
+        color.dolby_vision_profile =
+            reinterpret_cast<const AVDOVIDecoderConfigurationRecord*>(data)->dv_profile;
+    }
+    if (const std::uint8_t* data =
+            av_stream_get_side_data(&stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &size);
+        data != nullptr && size >= sizeof(AVMasteringDisplayMetadata)) {
+        take_mastering(color, *reinterpret_cast<const AVMasteringDisplayMetadata*>(data));
+    }
+    if (const std::uint8_t* data =
+            av_stream_get_side_data(&stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &size);
+        data != nullptr && size >= sizeof(AVContentLightMetadata)) {
+        take_light_level(color, *reinterpret_cast<const AVContentLightMetadata*>(data));
+    }
+    return color;
+}
+
+void complete_from_picture(StreamColor& color, const AVFrame& picture) {
+    fill_if_silent(color.transfer, AVCOL_TRC_UNSPECIFIED, picture.color_trc);
+    fill_if_silent(color.primaries, AVCOL_PRI_UNSPECIFIED, picture.color_primaries);
+    fill_if_silent(color.matrix, AVCOL_SPC_UNSPECIFIED, picture.colorspace);
+    fill_if_silent(color.range, AVCOL_RANGE_UNSPECIFIED, picture.color_range);
+    // The pictures are what gets converted: their format decides the depth.
+    color.bit_depth = bit_depth_of(picture.format);
+    if (color.width <= 0 || color.height <= 0) {
+        color.width = picture.width;
+        color.height = picture.height;
+    }
+    if (!color.mastering_peak) {
+        if (const AVFrameSideData* data =
+                av_frame_get_side_data(&picture, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+            data != nullptr && data->size >= sizeof(AVMasteringDisplayMetadata)) {
+            take_mastering(color, *reinterpret_cast<const AVMasteringDisplayMetadata*>(data->data));
+        }
+    }
+    if (!color.max_content_light) {
+        if (const AVFrameSideData* data =
+                av_frame_get_side_data(&picture, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+            data != nullptr && data->size >= sizeof(AVContentLightMetadata)) {
+            take_light_level(color, *reinterpret_cast<const AVContentLightMetadata*>(data->data));
+        }
+    }
+}
+
+std::optional<StreamColor> probe_stream_color(const std::filesystem::path& path,
+                                              const std::function<bool()>& stop_requested) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;  // a folder, a device, a pipe or nothing: never a stream to probe
+    }
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || stop_requested()) {
+        return std::nullopt;
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) {
+        return std::nullopt;
+    }
+    context->interrupt_callback.callback = interrupt;
+    context->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&stop_requested);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&context, absolute.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        return std::nullopt;  // the context is freed on failure
+    }
+    const Input input(context);
+    if (avformat_find_stream_info(context, nullptr) < 0 || stop_requested()) {
+        return std::nullopt;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream& stream = *context->streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            return stream_color_of(stream);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tondoreel
