@@ -13,7 +13,8 @@ namespace tondoreel {
 // decoders.
 FrameSourceFactory watched_sources(FrameSourceFactory factory, std::shared_ptr<ReadingWatch> watch);
 
-// The pass over a stream's packets, each of which counts as a sign of life.
+// The pass over a stream's packets, each of which counts as a sign of life; it stops as for the
+// extraction's stop once the reading has been given up on.
 StreamMeasure watched_measure(std::shared_ptr<ReadingWatch> watch);
 
 }  // namespace tondoreel

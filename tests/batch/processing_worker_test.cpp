@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "batch/extraction_warning.h"
+#include "batch/given_up_threads.h"
 #include "batch/name_text.h"
 #include "batch/palette_clash.h"
 #include "core/color/random_source.h"
@@ -227,7 +228,7 @@ private slots:
     void cancel_during_render_or_save_lets_the_entry_finish_data();
     void cancel_during_render_or_save_lets_the_entry_finish();
     void unopenable_file_fails_and_the_batch_goes_on();
-    void empty_colour_list_without_cancel_is_a_failure();
+    void the_extractors_cancel_is_the_runs_stop();
     void unreadable_frames_fail_only_a_video_with_none_read_data();
     void unreadable_frames_fail_only_a_video_with_none_read();
     void hostile_files_never_stop_the_batch_data();
@@ -454,28 +455,27 @@ void ProcessingWorkerTest::unopenable_file_fails_and_the_batch_goes_on() {
     QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
 }
 
-// An extraction that ends with no colours although nobody cancelled the run is a failure of
-// that file, not a silent stop, and the next file is processed as usual.
-void ProcessingWorkerTest::empty_colour_list_without_cancel_is_a_failure() {
+// An entry's extractor follows the run's stop: its own cancel, reached past the worker, ends the
+// run as the worker's cancel does, silently, and is never mistaken for a video that gave no
+// colours ("No colors extracted from video"). The cancel comes from inside the reading itself.
+void ProcessingWorkerTest::the_extractors_cancel_is_the_runs_stop() {
+    auto video = std::make_shared<FakeVideo>();
     TempDir dir;
-    auto worker = make_worker(
-        {entry(make_clip(dir / "a.avi", LONG_CLIP_FRAMES)), entry(make_clip(dir / "b.avi"))});
-    WorkerEventLog log(*worker);
+    auto worker = make_worker({entry(dir / "a.avi"), entry(dir / "b.avi")});
+    worker->set_frame_source_factory(fake_factory(video));
     ProcessingWorker* w = worker.get();
-    QObject::connect(
-        w, &ProcessingWorker::file_progress, w,
-        [w](int index, double) {
-            if (index == 0) {
-                ProcessingWorkerProbe::cancel_extractor_only(*w);
-            }
-        },
-        Qt::DirectConnection);
+    FakeVideo* v = video.get();
+    video->on_read = [w, v](std::int64_t frame) {
+        if (v->opens <= 2 && frame == 10) {  // before its first progress step
+            ProcessingWorkerProbe::cancel_extractor_only(*w);
+        }
+    };
+    WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 E0 R0 S1 P1 C1 R1 A"));
-    QCOMPARE(log.error_of(0), QStringLiteral("No colors extracted from video"));
-    QVERIFY(!fs::exists(dir / "a_palette_median.png"));
-    QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 A"));
+    QVERIFY(worker->cancel_requested());
+    QVERIFY(!any_png_in(dir.path()));
 }
 
 void ProcessingWorkerTest::unreadable_frames_fail_only_a_video_with_none_read_data() {
@@ -849,8 +849,7 @@ void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing()
 // Dominant draws its sample and its first centroids at random. With a seed, every video's
 // extraction starts from it: the same clip twice in a run, and again in another run, gets the
 // same colours, and another seed others (the clip is busy enough for the draws to show).
-// Without one, the worker leaves the process's generator alone: the first video goes on from
-// where the generator stood, and the second from where the first left it.
+// Without one, each reading's generator starts from the system's entropy source.
 void ProcessingWorkerTest::a_seed_restarts_the_random_draws_at_every_video() {
     TempDir dir;
     const fs::path clip = dir / "busy.avi";
@@ -873,9 +872,9 @@ void ProcessingWorkerTest::a_seed_restarts_the_random_draws_at_every_video() {
     QCOMPARE(run_twice_over_the_clip(42).first, first);
     QVERIFY(run_twice_over_the_clip(43).first != first);
 
-    seed_process_generator(42);
+    // Unseeded, every reading draws from a generator of its own, seeded from the system.
     const auto [unseeded_first, unseeded_second] = run_twice_over_the_clip(std::nullopt);
-    QCOMPARE(unseeded_first, first);
+    QVERIFY(unseeded_first != first);
     QVERIFY(unseeded_second != unseeded_first);
 }
 
@@ -977,8 +976,8 @@ void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone_data() {
     QTest::addColumn<QString>("shape");
     QTest::newRow("in its opening") << false << false << "S0 E0 R0 S1 P1 C1 R1 A";
     QTest::newRow("in a read, after progress") << true << false << "S0 P0 E0 R0 S1 P1 C1 R1 A";
-    // A stop cannot reach the stuck call either: the run ends once it gives up on the video,
-    // as any stopped run, with no closing event for it.
+    // A stop cannot reach the stuck call, but it wakes the wait for it: the run ends at once,
+    // as any stopped run, with no closing event for the video.
     QTest::newRow("cancelled meanwhile") << false << true << "S0 A";
 }
 
@@ -1010,8 +1009,13 @@ void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone() {
             }
         };
     }
-    auto worker =
-        make_worker({entry(dir / "stuck.avi"), entry(dir / "next.avi")}, quick_to_give_up());
+    // A stopped run does not wait for the read timeout: were it not woken by the stop, it would
+    // wait for an hour.
+    WorkerSettings settings = quick_to_give_up();
+    if (cancel) {
+        settings.read_timeout = std::chrono::hours(1);
+    }
+    auto worker = make_worker({entry(dir / "stuck.avi"), entry(dir / "next.avi")}, settings);
     worker->set_frame_source_factory(fake_factory(video));
     WorkerEventLog log(*worker);
     QSignalSpy all_completed(worker.get(), &ProcessingWorker::all_completed);
@@ -1029,8 +1033,10 @@ void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone() {
         QCOMPARE(log.error_of(0), QStringLiteral("No progress for 1 s; gave up on this video"));
         QVERIFY(fs::is_regular_file(dir / "next_palette_median.png"));
     }
+    QCOMPARE(running_given_up_threads(), 1);
     silence.let_go();
-    QTest::qWait(200);  // time for the forsaken reading to see its stop and end
+    // The forsaken reading comes back, stops at its next step and ends, unheard.
+    QTRY_COMPARE(running_given_up_threads(), 0);
     QCOMPARE(log.shape(), shape);
     QCOMPARE(all_completed.count(), 1);
 }
@@ -1040,8 +1046,8 @@ void ProcessingWorkerTest::a_reading_that_keeps_answering_is_never_given_up_data
     QTest::addColumn<bool>("slow_listener");
     // Every read a fiftieth of the read timeout: the reading as a whole takes twice as long.
     QTest::newRow("reads slower than the timeout in all") << true << false;
-    // The worker's listeners take longer than the timeout over one step, which the reading
-    // waits for: that time is not the video's silence.
+    // The worker's listeners take longer than the timeout over one step: the reading goes on
+    // meanwhile, and that time is not the video's silence.
     QTest::newRow("a listener slower than the timeout") << false << true;
 }
 

@@ -38,7 +38,7 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override {
         const char* fixed = std::getenv("TONDOREEL_TEST_SEED");
         _seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-        seed_process_generator(_seed);
+        seed_thread_generator(_seed);
     }
     void OnTestPartResult(const ::testing::TestPartResult& result) override {
         if (result.failed()) {

@@ -48,13 +48,13 @@ TEST(RandomSource, EveryPositionIsDrawnAboutEquallyOften) {
 
 // A seed replays the draws that followed it; another seed gives others.
 TEST(RandomSource, SeedingRepeatsTheDrawsThatFollow) {
-    seed_process_generator(20240611);
+    seed_thread_generator(20240611);
     const std::vector<std::size_t> first = draw_distinct_positions(5120, 1000);
     const std::vector<std::size_t> then = draw_distinct_positions(5120, 10);
-    seed_process_generator(20240611);
+    seed_thread_generator(20240611);
     EXPECT_EQ(draw_distinct_positions(5120, 1000), first);
     EXPECT_EQ(draw_distinct_positions(5120, 10), then);
-    seed_process_generator(20240612);
+    seed_thread_generator(20240612);
     EXPECT_NE(draw_distinct_positions(5120, 1000), first);
 }
 

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "batch/extraction_warning.h"
+#include "batch/given_up_threads.h"
 #include "batch/name_text.h"
 #include "batch/processing_worker.h"
 #include "fake_frame_source.h"
@@ -185,10 +186,10 @@ void RunHazardsTest::close_confirmed_while_the_decoder_never_returns_ends_the_pr
     QVERIFY(fs::is_empty(dir.path()));
 }
 
-// The decoder of the first entry never comes back, so the run cannot see its Cancel: the window
-// gives up on that run and is idle again, the entry cancelled as any cancelled one. The queue can
-// be edited and run again at once, and the forsaken run, when its decoder does come back at
-// last, changes nothing in the run that is going on by then.
+// The decoder of the first entry never comes back, so its reading cannot see the Cancel: the
+// run gives up on that reading and ends, and the window is idle again, the entry cancelled as
+// any cancelled one. The queue can be edited and run again at once, and the forsaken reading,
+// when its decoder does come back at last, changes nothing in the run that is going on by then.
 void RunHazardsTest::cancel_that_the_decoder_never_answers_frees_the_window() {
     HazardFixture f;
     StuckDecoder decoder;  // lets the decoder go before the window goes
@@ -221,10 +222,10 @@ void RunHazardsTest::cancel_that_the_decoder_never_answers_frees_the_window() {
     QVERIFY(f.window.drop_zone->isEnabled());
     QVERIFY(f.window.clear_btn->isEnabled());
     QVERIFY(f.driver.seen().isEmpty());
-    // Still inside its read, and still there: a running thread is never destroyed.
+    // The stop woke the run, which gave up on the reading still inside its read: that thread
+    // is counted until it ends.
     QCOMPARE(workers.size(), 1);
-    QVERIFY(!workers[0].isNull());
-    QVERIFY(workers[0]->isRunning());
+    QCOMPARE(running_given_up_threads(), 1);
 
     // The user drops the file that hung and runs the other one, which is now entry 0: the very
     // index the forsaken run was working on.
@@ -240,8 +241,9 @@ void RunHazardsTest::cancel_that_the_decoder_never_answers_frees_the_window() {
         QCOMPARE(workers.size(), 2);
         QVERIFY(f.window.worker == workers[1]);
 
-        // The first decoder comes back; its run sees the cancel and ends, unheard.
+        // The first decoder comes back; its reading ends, unheard.
         decoder.let_go();
+        QTRY_COMPARE_WITH_TIMEOUT(running_given_up_threads(), 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(workers[0].isNull(), 20000);
         QCoreApplication::processEvents();
         QVERIFY(f.window.worker == workers[1]);

@@ -27,7 +27,7 @@ inline constexpr int NUM_WEDGES = 360;
 inline constexpr std::int64_t MAX_CLAIMED_FRAMES_FACTOR = 1000;
 
 // Turns one video file into one colour per wedge of its running time.
-// One processor serves a whole run; `cancel` may be called from any thread.
+// `cancel` may be called from any thread.
 class VideoProcessor {
 public:
     // `cpu_limit` is clamped to MIN_CPU_LIMIT .. MAX_CPU_LIMIT.
@@ -36,10 +36,15 @@ public:
     double cpu_limit() const { return _cpu_limit; }
     int downsample_size() const { return _downsample_size; }
 
-    // The extractor's own stop flag, for callers that hold the processor itself: it stops the
-    // extraction under way. `reset` (and the start of every extraction) clears it; a caller
-    // that must never lose a stop passes its own stop token to `extract`, which the extraction
-    // follows beside this flag.
+    // The one stop every extraction looks at, before every frame read, every packet of a pass
+    // over the stream and every wedge. By default the processor's own: `cancel` requests it,
+    // and `reset` (and the start of every extraction) puts a fresh one in its place, so a
+    // cancel stops the extraction under way and no later one.
+    //
+    // A processor that serves a wider task (a run) follows that task's stop instead, from
+    // `follow_stop` on: `cancel` then requests it, and `reset` leaves it as it is, since a stop
+    // of the whole task requested before an extraction began must stop that extraction at once.
+    void follow_stop(std::stop_source stop);
     void cancel();
     void reset();
 
@@ -51,12 +56,9 @@ public:
                                          ProfileType profile_type, int num_wedges = NUM_WEDGES,
                                          const ProgressCallback& progress_callback = {});
 
-    // The same extraction, with its report, stopping also when `stop` is requested, whenever
-    // that happens. The extraction looks at one stop request, which `cancel` and `stop` both
-    // make, before every frame read and every wedge.
+    // The same extraction, with its report.
     Extraction extract(const std::filesystem::path& video_path, ProfileType profile_type,
-                       int num_wedges = NUM_WEDGES, const ProgressCallback& progress_callback = {},
-                       std::stop_token stop = {});
+                       int num_wedges = NUM_WEDGES, const ProgressCallback& progress_callback = {});
 
     // Where frames come from: real decoders unless replaced (tests script their own).
     void set_frame_source_factory(FrameSourceFactory factory);
@@ -69,10 +71,11 @@ public:
 private:
     double _cpu_limit;
     int _downsample_size;
-    // The flag of `cancel`: the stop of the extraction under way, renewed by `reset`. Guarded,
-    // since `cancel` comes from other threads while `reset` renews it.
+    // The stop of the extractions (see `cancel`). Guarded, since `cancel` comes from other
+    // threads while `reset` renews it.
     mutable std::mutex _stop_mutex;
-    std::stop_source _own_stop;
+    std::stop_source _stop;
+    bool _follows = false;  // `_stop` is a wider task's, never renewed
     FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
     StreamMeasure _stream_measure = measure_stream_extent;
     Sleeper _sleeper = sleep_this_thread;
