@@ -185,13 +185,16 @@ public:
         };
     }
     bool held() const { return _state->held; }
+    // Lets every holder go, however many hold.
     void let_go() {
         if (!_state->freed.exchange(true)) {
-            _state->free.release();
+            _state->free.release(MAX_HOLDERS);
         }
     }
 
 private:
+    static constexpr int MAX_HOLDERS = 1 << 20;
+
     struct State {
         std::atomic<bool> held{false};
         std::atomic<bool> freed{false};
@@ -252,6 +255,7 @@ private slots:
     void a_reading_that_keeps_answering_is_never_given_up_data();
     void a_reading_that_keeps_answering_is_never_given_up();
     void a_long_batch_leaves_no_thread_or_descriptor_behind();
+    void a_folder_that_stops_answering_costs_a_bounded_number_of_videos();
 };
 
 void ProcessingWorkerTest::only_pending_entries_are_processed() {
@@ -1107,6 +1111,66 @@ void ProcessingWorkerTest::a_long_batch_leaves_no_thread_or_descriptor_behind() 
     // A finished thread may take a moment to leave the list.
     QTRY_COMPARE(entries_of("/proc/self/task"), threads);
     QCOMPARE(entries_of("/proc/self/fd"), descriptors);
+}
+
+// Every video of one folder (and of the folders below it) stops answering in its opening, as on
+// a share that hung: the run gives up on three of them, fails the rest at once without reading
+// them, and makes the video of another folder. Thirty stuck videos cost the threads and
+// descriptors that three cost.
+void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_of_videos() {
+    TempDir dir;
+    const QString given_up = QStringLiteral("No progress for 1 s; gave up on this video");
+    const QString not_read = QStringLiteral("Not read: 3 videos of its folder stopped answering");
+    const auto run_with_stuck = [&](int stuck) {
+        Silence silence;
+        auto video = std::make_shared<FakeVideo>();
+        const std::function<void()> hold = silence.hold();
+        video->on_open_path = [hold](const fs::path& path) {
+            if (path.native().find("/share/") != std::string::npos) {
+                hold();
+                // Back at last, it fails before touching the scripted video the others share.
+                throw std::runtime_error("came back");
+            }
+        };
+        std::vector<VideoFile> files;
+        for (int i = 0; i < stuck; ++i) {
+            files.push_back(entry(dir / "share" / ("v" + std::to_string(i) + ".avi")));
+        }
+        files.push_back(entry(dir / "share" / "deeper" / "w.avi"));
+        files.push_back(entry(dir / "here" / "next.avi"));
+        WorkerSettings settings = quick_to_give_up();
+        settings.write_images = false;
+        auto worker = make_worker(files, settings);
+        worker->set_frame_source_factory(fake_factory(video));
+        WorkerEventLog log(*worker);
+        run_to_end(*worker);
+
+        const int entries = stuck + 2;
+        for (int i = 0; i < entries - 1; ++i) {
+            const QString expected = i < GIVE_UP_LIMIT_PER_FOLDER ? given_up : not_read;
+            if (log.error_of(i) != expected) {
+                qWarning() << "entry" << i << "of" << stuck << ":" << log.error_of(i);
+                return std::pair{-1, -1};
+            }
+        }
+        if (!log.shape().endsWith(QStringLiteral("S%1 P%1 C%1 R%1 A").arg(entries - 1))) {
+            qWarning() << log.shape();
+            return std::pair{-1, -1};
+        }
+        // The readings given up on are still held in their opening.
+        const std::pair counts{entries_of("/proc/self/task"), entries_of("/proc/self/fd")};
+        if (running_given_up_threads() != GIVE_UP_LIMIT_PER_FOLDER) {
+            return std::pair{-1, -1};
+        }
+        silence.let_go();
+        if (!QTest::qWaitFor([] { return running_given_up_threads() == 0; }, 60000)) {
+            return std::pair{-1, -1};
+        }
+        return counts;
+    };
+    const std::pair few = run_with_stuck(GIVE_UP_LIMIT_PER_FOLDER);
+    QVERIFY(few.first > 0);
+    QCOMPARE(run_with_stuck(30), few);
 }
 
 }  // namespace tondoreel::testing

@@ -7,6 +7,7 @@ namespace {
 // What the server says once the share is mounted, and each time a read starts to hang.
 constexpr char MOUNTED[] = "mounted";
 constexpr char BLOCKED[] = "blocked ";
+constexpr char FILES[] = "files ";
 
 }  // namespace
 
@@ -55,6 +56,24 @@ bool HungShare::wait_for_hung_reads(int count) {
 void HungShare::release() {
     _server.write("release\n");
     _server.waitForBytesWritten(-1);
+}
+
+int HungShare::hung_files() {
+    _server.write("count\n");
+    _server.waitForBytesWritten(-1);
+    for (;;) {
+        while (!_server.canReadLine()) {
+            if (!_server.waitForReadyRead(-1)) {
+                return -1;
+            }
+        }
+        const QByteArray line = _server.readLine().trimmed();
+        if (line.startsWith(BLOCKED)) {
+            ++_hung_reads;
+        } else if (line.startsWith(FILES)) {
+            return line.mid(static_cast<qsizetype>(sizeof FILES - 1)).toInt();
+        }
+    }
 }
 
 }  // namespace tondoreel::testing

@@ -32,6 +32,8 @@ public:
     bool wait_for_hung_reads(int count);
     // Lets every hung read, and every later one, go on.
     void release();
+    // How many files had a read hang so far; -1 when the share ended.
+    int hung_files();
 
 private:
     TempDir _backing;

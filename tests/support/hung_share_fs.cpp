@@ -5,8 +5,9 @@
 //   hung_share_fs MOUNTPOINT BACKING_FOLDER
 //
 // Prints "mounted" once the share is there, and "blocked NAME" each time a read starts to hang.
-// A line "release" on standard input lets every hung read, and every later one, go on; the end
-// of standard input also releases them, then unmounts the share and ends the program.
+// A line "release" on standard input lets every hung read, and every later one, go on; a line
+// "count" is answered with "files N": how many files had a read hang so far. The end of
+// standard input also releases the reads, then unmounts the share and ends the program.
 #define FUSE_USE_VERSION FUSE_MAKE_VERSION(3, 12)
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -32,6 +34,7 @@ std::string g_backing;
 std::mutex g_mutex;
 std::condition_variable g_released_changed;
 bool g_released = false;
+std::set<std::string> g_hung_files;
 
 std::string backing_path(const char* path) {
     return g_backing + path;
@@ -88,6 +91,7 @@ int share_read(const char* path, char* buffer, size_t size, off_t offset, fuse_f
     if (hangs(path)) {
         std::unique_lock lock(g_mutex);
         if (!g_released) {
+            g_hung_files.insert(path);
             std::cout << "blocked " << (std::strrchr(path, '/') + 1) << std::endl;
             g_released_changed.wait(lock, [] { return g_released; });
         }
@@ -133,6 +137,9 @@ int main(int argc, char** argv) {
         while (std::getline(std::cin, line)) {
             if (line == "release") {
                 release();
+            } else if (line == "count") {
+                const std::lock_guard lock(g_mutex);
+                std::cout << "files " << g_hung_files.size() << std::endl;
             }
         }
         release();
