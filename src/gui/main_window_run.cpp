@@ -72,7 +72,8 @@ void MainWindow::_start_processing() {
                                .output_folder = _get_output_folder(),
                                .transparent_bg = transparent_check->isChecked(),
                                .profile_type = _get_profile_type(),
-                               .cpu_limit = _get_cpu_limit()};
+                               .cpu_limit = _get_cpu_limit(),
+                               .read_timeout = _read_timeout};
     worker = new ProcessingWorker(plan_queue(video_files, settings), this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &ProcessingWorker::file_started, this, &MainWindow::_on_file_started);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ struct MainWindowProbe {
     static double cpu_limit(const MainWindow& window) { return window._get_cpu_limit(); }
     static std::optional<std::filesystem::path> output_folder(const MainWindow& window) {
         return window._get_output_folder();
+    }
+    static void set_read_timeout(MainWindow& window, std::chrono::milliseconds timeout) {
+        window._read_timeout = timeout;
     }
 };
 
