@@ -27,9 +27,10 @@ inline constexpr int GIVE_UP_LIMIT_PER_FOLDER = 3;
 inline constexpr std::chrono::milliseconds STOP_GRACE{250};
 
 // How long a signal may take to end the command before the process ends regardless. A stop is
-// seen at the next frame read, packet, wedge or band of a save; the longest step between two
-// looks measured on sound files is a seek of a 4K clip (0.28 s above). Every step between two
-// looks of a run that is not stuck took less than that.
+// seen at the next frame read, packet, wedge or band of a save. The longest step between two
+// looks measured on sound files is a seek of a 4K clip, 0.28 s (bench_read_silence, README), but
+// for the 4K clip with one keyframe above, whose seeks the process then ends in the middle of; a
+// band of the largest save is some 21 ms on one thread (1.25 s for 60 bands, below).
 inline constexpr std::chrono::milliseconds INTERRUPT_GRACE{500};
 
 // How long a cancelled run may take to stop before the window gives up waiting for it, after
@@ -40,10 +41,11 @@ inline constexpr std::chrono::milliseconds INTERRUPT_GRACE{500};
 inline constexpr std::chrono::milliseconds CANCEL_GRACE{1000};
 
 // The window lets a cancelled run write the palette whose colours are known (a cancel never
-// abandons the window's save). The save alone of an 8000 px palette, the largest the window
-// makes, measured with bench_palette (Release build): PALETTE_SAVE_MEASURED below on two cores
-// under a load of 8. Such a run is given up on only when this much more has passed: some eight
-// times the worst save measured.
+// abandons the window's save). The save alone of an 8000 px RGBA palette, the largest the window
+// makes, measured with bench_palette --rounds 3 (Release build, 15 cores): 0.14 s with its bands
+// spread over the cores, 1.25 s on one thread ("1 band"); painting and saving it took 3.5 s on
+// two cores under a load of 8. Such a run is given up on only when this much more has passed:
+// over eight times that worst case, some twenty-four times the save on a single core.
 inline constexpr std::chrono::milliseconds PALETTE_GRACE{30000};
 
 }  // namespace tondoreel
