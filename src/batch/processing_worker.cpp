@@ -216,14 +216,18 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     _processor->follow_stop(_stop);
     _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
     _processor->set_stream_measure(watched_measure(watch));
-    std::thread reader([reading, processor = _processor, entry, settings = _plan.settings] {
-        try {
-            reading->extraction = read_entry(entry, settings, *processor, reading->watch);
-        } catch (...) {
-            reading->error = std::current_exception();
-        }
-        reading->watch.finish();
-    });
+    std::thread reader(
+        [reading, processor = _processor, entry, settings = _plan.settings]() mutable {
+            try {
+                reading->extraction = read_entry(entry, settings, *processor, reading->watch);
+            } catch (...) {
+                reading->error = std::current_exception();
+            }
+            // A reading given up on stops being counted at `finish`: past it, it touches no
+            // library (the process may be ending), only memory of its own.
+            processor.reset();
+            reading->watch.finish();
+        });
     const ReadingWatch::End end = reading->watch.wait(
         _plan.settings.read_timeout, _stop.get_token(), [this, index](int current, int total) {
             emit file_progress(index, extraction_percent(current, total));

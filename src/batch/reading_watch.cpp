@@ -38,7 +38,7 @@ void ReadingWatch::finish() {
     _changed.notify_all();
 }
 
-ReadingWatch::End ReadingWatch::wait(std::chrono::milliseconds timeout, std::stop_token stop,
+ReadingWatch::End ReadingWatch::wait(std::chrono::milliseconds timeout, const std::stop_token& stop,
                                      const std::function<void(int, int)>& on_step) {
     std::unique_lock lock(_mutex);
     for (;;) {

@@ -49,7 +49,7 @@ public:
     // Worker side. Hands every step on through `on_step` until the reading finishes, gives up
     // on it when it shows no sign of life for `timeout` (STALLED), or returns at once when
     // `stop` is requested, handing nothing more on (STOPPED).
-    End wait(std::chrono::milliseconds timeout, std::stop_token stop,
+    End wait(std::chrono::milliseconds timeout, const std::stop_token& stop,
              const std::function<void(int, int)>& on_step);
     // After a STOPPED wait: waits for the reading to finish, at most `grace`; gives up on it
     // when it has not (then false), so that the worker need not wait for it any more and must

@@ -15,7 +15,7 @@ namespace {
 const char* const NOT_A_REGULAR_FILE = "not a regular file";
 
 // As much as the decoders' probe reads first.
-constexpr std::size_t FIRST_BLOCK_BYTES = 64 * 1024;
+constexpr std::size_t FIRST_BLOCK_BYTES = std::size_t{64} * 1024;
 
 // The decoders' library opens every file behind one lock of the whole process (OpenCV's FFmpeg
 // backend holds it across the whole opening). A file of a share that stopped answering would
