@@ -30,7 +30,7 @@ struct DominantProfileProbe {
 
 namespace {
 
-// The k-means steps draw from the process-wide generator. Every test of this program starts it
+// The k-means steps draw from the test thread's generator. Every test of this program starts it
 // from a seed of its own (TONDOREEL_TEST_SEED when set, a fresh one otherwise) and a failing
 // test names its seed, so that a rare failure can be replayed.
 class GeneratorSeeds : public ::testing::EmptyTestEventListener {
