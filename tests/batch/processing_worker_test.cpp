@@ -1121,7 +1121,9 @@ void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_
     TempDir dir;
     const QString given_up = QStringLiteral("No progress for 1 s; gave up on this video");
     const QString not_read = QStringLiteral("Not read: 3 videos of its folder stopped answering");
-    const auto run_with_stuck = [&](int stuck) {
+    // `at_most`: counts to wait for, when given (a finished thread may take a moment to leave
+    // the list).
+    const auto run_with_stuck = [&](int stuck, std::pair<int, int> at_most) {
         Silence silence;
         auto video = std::make_shared<FakeVideo>();
         const std::function<void()> hold = silence.hold();
@@ -1158,6 +1160,14 @@ void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_
             return std::pair{-1, -1};
         }
         // The readings given up on are still held in their opening.
+        // Whether they come down to `at_most` is the caller's check, on the counts returned.
+        [[maybe_unused]] const bool settled =
+            at_most.first == 0 || QTest::qWaitFor(
+                                      [&] {
+                                          return entries_of("/proc/self/task") <= at_most.first &&
+                                                 entries_of("/proc/self/fd") <= at_most.second;
+                                      },
+                                      10000);
         const std::pair counts{entries_of("/proc/self/task"), entries_of("/proc/self/fd")};
         if (running_given_up_threads() != GIVE_UP_LIMIT_PER_FOLDER) {
             return std::pair{-1, -1};
@@ -1168,10 +1178,9 @@ void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_
         }
         return counts;
     };
-    const std::pair few = run_with_stuck(GIVE_UP_LIMIT_PER_FOLDER);
+    const std::pair few = run_with_stuck(GIVE_UP_LIMIT_PER_FOLDER, {0, 0});
     QVERIFY(few.first > 0);
-    // Some helper thread of the first run may still be on its way out of the list.
-    const std::pair many = run_with_stuck(30);
+    const std::pair many = run_with_stuck(30, few);
     QVERIFY2(many.first > 0 && many.first <= few.first, qPrintable(QString::number(many.first)));
     QVERIFY2(many.second <= few.second, qPrintable(QString::number(many.second)));
 }
