@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
             }
             watch->finish();
         });
-        watch->wait(std::chrono::hours(24), [](int, int) {});
+        watch->wait(std::chrono::hours(24), {}, [](int, int) {});
         reader.join();
         const double silence = seconds(watch->longest_silence());
         std::printf("%-40s %10.2f %18.3f%s\n", argv[i],

@@ -25,7 +25,8 @@ run_packages=(
 # targets; Xvfb, ImageMagick and a plain font for the window's tests, screenshots and gallery;
 # the desktop and AppStream validators, man and lintian for the install and package tests;
 # MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel, jq, an ssh
-# server, rsync and Slurm (with munge) for the tests that run docs/batch.md's recipes.
+# server, rsync and Slurm (with munge) for the tests that run docs/batch.md's recipes; FUSE
+# for the share whose reads hang (tests/support/hung_share_fs.cpp).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
@@ -35,6 +36,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   parallel
   jq openssh-server openssh-client rsync munge slurmctld slurmd slurm-client
+  libfuse3-dev fuse3
 )
 
 purpose=${1:-test}

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "batch/given_up_threads.h"
 #include "core/video/decoder_log.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
@@ -17,5 +18,9 @@ int main(int argc, char* argv[]) {
     tondoreel::MainWindow window;
     tondoreel::queue_command_line_files(window);
     window.show();
-    return QApplication::exec();  // ends once the last window has closed
+    const int status = QApplication::exec();  // ends once the last window has closed
+    // A thread given up on (a reading of a hung share) must not meet the libraries being taken
+    // apart; the window has nothing left to write.
+    tondoreel::end_process_if_threads_given_up(status);
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "batch/processing_worker.h"
 
+#include <algorithm>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -50,6 +51,14 @@ private:
     }
 };
 
+// Videos below a folder where the run gave up on GIVE_UP_LIMIT_PER_FOLDER of them.
+class FolderGivenUp : public std::runtime_error {
+public:
+    FolderGivenUp()
+        : std::runtime_error("Not read: " + std::to_string(GIVE_UP_LIMIT_PER_FOLDER) +
+                             " videos of its folder stopped answering") {}
+};
+
 // One entry's reading, shared by the thread that reads and the worker that waits for it. The
 // worker reads `extraction` and `error` only after the watch saw the reading finish.
 struct Reading {
@@ -57,6 +66,19 @@ struct Reading {
     Extraction extraction;
     std::exception_ptr error;
 };
+
+// Where a video's folder is, for the count of videos given up on below it.
+std::filesystem::path folder_of(const std::filesystem::path& video) {
+    std::error_code unknown;
+    const std::filesystem::path absolute = std::filesystem::absolute(video, unknown);
+    return (unknown ? video : absolute).lexically_normal().parent_path();
+}
+
+bool is_below(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto [mismatch, end] =
+        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return mismatch == folder.end();
+}
 
 // Everything of an entry that touches its video or its palette's folder before the palette is
 // drawn: the checks that its palette can be saved, and the extraction of its colours. Runs on
@@ -74,12 +96,14 @@ Extraction read_entry(const RunEntry& entry, const RunSettings& settings, VideoP
         check_can_save(entry.output);
     }
     watch.beat();
-    if (settings.random_seed) {
-        seed_process_generator(*settings.random_seed);
+    if (watch.given_up()) {
+        throw ReadingGivenUp();  // stuck in the checks above, and back too late
     }
-    return processor.extract(
-        entry.video, entry.profile, settings.num_wedges,
-        [&watch](int current, int total) { watch.report(current, total); }, watch.stop_token());
+    // This reading's draws alone: a reading given up on that comes back draws from its own.
+    RandomSource random(settings.random_seed);
+    const UseRandomSource use(random);
+    return processor.extract(entry.video, entry.profile, settings.num_wedges,
+                             [&watch](int current, int total) { watch.report(current, total); });
 }
 
 }  // namespace
@@ -98,6 +122,10 @@ void ProcessingWorker::cancel() {
     _stop.request_stop();
 }
 
+bool ProcessingWorker::give_up() {
+    return _thread.give_up();
+}
+
 void ProcessingWorker::set_frame_source_factory(FrameSourceFactory factory) {
     _frame_source_factory = std::move(factory);
 }
@@ -110,6 +138,7 @@ void ProcessingWorker::run() {
         // still let the window leave its run state.
     }
     emit all_completed();
+    _thread.end();
 }
 
 void ProcessingWorker::_process_queue() {
@@ -142,6 +171,9 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
         return EntryOutcome::DONE;
     }
     try {
+        if (scan && _folder_given_up(entry.video)) {
+            throw FolderGivenUp();
+        }
         if (scan) {
             result.colors = _extract(index, entry, result);
             emit file_progress(index, COLORS_KNOWN_PERCENT);
@@ -178,33 +210,40 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
 WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryResult& result) {
     const auto reading = std::make_shared<Reading>();
     const std::shared_ptr<ReadingWatch> watch(reading, &reading->watch);
-    // Every entry gets an extractor of its own: one given up on may still be in use.
+    // Every entry gets an extractor of its own: one given up on may still be in use. It looks
+    // at the run's stop, and its own cancel is the run's.
     _processor = std::make_shared<VideoProcessor>(_plan.settings.cpu_limit);
     _processor->set_color_request(_plan.settings.color_request);
+    _processor->follow_stop(_stop);
     _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
     _processor->set_stream_measure(watched_measure(watch));
     _processor->set_color_reader_factory(watched_readers(watch));
     _processor->set_stream_probe(watched_probe(watch));
-    std::thread reader([reading, processor = _processor, entry, settings = _plan.settings] {
-        try {
-            reading->extraction = read_entry(entry, settings, *processor, reading->watch);
-        } catch (...) {
-            reading->error = std::current_exception();
-        }
-        reading->watch.finish();
-    });
-    const std::stop_callback forward(_stop.get_token(), [watch] { watch->request_stop(); });
-    const ReadingWatch::End end =
-        reading->watch.wait(_plan.settings.read_timeout, [this, index](int current, int total) {
+    std::thread reader(
+        [reading, processor = _processor, entry, settings = _plan.settings]() mutable {
+            try {
+                reading->extraction = read_entry(entry, settings, *processor, reading->watch);
+            } catch (...) {
+                reading->error = std::current_exception();
+            }
+            // A reading given up on stops being counted at `finish`: past it, it touches no
+            // library (the process may be ending), only memory of its own.
+            processor.reset();
+            reading->watch.finish();
+        });
+    const ReadingWatch::End end = reading->watch.wait(
+        _plan.settings.read_timeout, _stop.get_token(), [this, index](int current, int total) {
             emit file_progress(index, extraction_percent(current, total));
         });
-    if (end == ReadingWatch::End::STALLED) {
-        // Whatever it is stuck in, it holds only what it shares with `reading`, and stops at
-        // its next look at its stop, should it ever come back.
+    // Given up on, or stuck where it cannot see the stop: whatever it is in, it holds only what
+    // it shares with `reading`, and it is counted until it ends.
+    if (end == ReadingWatch::End::STALLED ||
+        (end == ReadingWatch::End::STOPPED && !reading->watch.finish_within(STOP_GRACE))) {
         reader.detach();
         if (_stop.stop_requested()) {
             throw ExtractionStopped{};
         }
+        ++_given_up_in_folder[folder_of(entry.video)];
         throw ReadingStalled(_plan.settings.read_timeout);
     }
     reader.join();
@@ -212,8 +251,7 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
         std::rethrow_exception(reading->error);
     }
     Extraction& extraction = reading->extraction;
-    // Whatever the extractor returned is discarded once the run is stopping. An extraction
-    // that ended empty while the run goes on was stopped by the extractor's own cancel.
+    // Whatever the extractor returned is discarded once the run is stopping.
     if (_stop.stop_requested()) {
         throw ExtractionStopped{};
     }
@@ -226,6 +264,14 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
         throw NoFramesRead();
     }
     return std::move(extraction.colors);
+}
+
+bool ProcessingWorker::_folder_given_up(const std::filesystem::path& video) const {
+    const std::filesystem::path folder = folder_of(video);
+    return std::any_of(
+        _given_up_in_folder.begin(), _given_up_in_folder.end(), [&folder](const auto& given_up) {
+            return given_up.second >= GIVE_UP_LIMIT_PER_FOLDER && is_below(folder, given_up.first);
+        });
 }
 
 QString ProcessingWorker::_render_and_save(int index, const RunEntry& entry,

@@ -2,10 +2,13 @@
 
 #include <QString>
 #include <QThread>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <stop_token>
 
 #include "batch/entry_result.h"
+#include "batch/given_up_threads.h"
 #include "batch/run_plan.h"
 #include "batch/video_file.h"
 #include "core/video/frame_source.h"
@@ -29,16 +32,22 @@ class VideoProcessor;
 // entry of the queue has the same palette path (palette_clash.h), or when its video is there
 // but the palette's folder takes no new file the way the save would create it.
 //
-// A run has one stop: `cancel` requests it, and the frame loop, the wedge loop and (when the
-// run's settings say so) the save all look at it. An entry's extractor also stops on its own
-// `cancel`, but only for the extraction under way; the run goes on with the next entry.
+// A run has one stop, one std::stop_source: `cancel` requests it, and every part of the run
+// looks at its token: the wait for a reading (which it wakes at once), the frame loop, the pass
+// over a stream's packets, the wedge loop and (when the run's settings say so) the save. Each
+// entry's extractor follows it: its own `cancel` is the run's.
 //
 // Each video is read (its palette's folder checked, its colours extracted) on a thread of its
-// own, whose progress this thread hands on. A reading that shows no sign of life for the run's
-// `read_timeout` (reading_watch.h), stuck in a call the system never returns from, is given
-// up on: its entry fails with "No progress for N s; gave up on this video" (or, when the run
-// is stopping, gets no closing event) and the run goes on; the forsaken thread ends on its own
-// should the call ever return.
+// own, which posts its progress steps without waiting; this thread hands them on. A reading
+// that shows no sign of life for the run's `read_timeout` (reading_watch.h), stuck in a call
+// the system never returns from, is given up on: its entry fails with "No progress for N s;
+// gave up on this video" (or, when the run is stopping, gets no closing event) and the run goes
+// on. After GIVE_UP_LIMIT_PER_FOLDER videos given up on below one folder, every later video
+// below it fails at once with "Not read: 3 videos of its folder stopped answering", without
+// being read, so a hung share costs a bounded time and a bounded number of threads. A thread
+// given up on is counted in given_up_threads.h until it ends on its own, should its call ever
+// return; a reading still going when the run's stop comes is given up on the same way rather
+// than waited for.
 class ProcessingWorker : public QThread {
     Q_OBJECT
 
@@ -56,6 +65,10 @@ public:
 
     // Whether `cancel` has been called.
     bool cancel_requested() const { return _stop.stop_requested(); }
+    // For whoever waits for the thread and stops waiting (the window, after a cancel that is
+    // not answered): counts it among the process's given-up threads until `run` returns. False
+    // when it has already returned.
+    bool give_up();
 
     // Where the extractors get their frames: real decoders unless replaced before `start`.
     // Tests hand it scripted videos, to land a cancel at an exact point of an extraction.
@@ -83,6 +96,7 @@ private:
     WedgeColors _extract(int index, const RunEntry& entry, EntryResult& result);
     QString _render_and_save(int index, const RunEntry& entry, const WedgeColors& colors,
                              bool report_progress);
+    bool _folder_given_up(const std::filesystem::path& video) const;
     void _complete(int index, const QString& output_path, const EntryResult& result);
     void _fail(int index, const EntryResult& result);
 
@@ -90,11 +104,12 @@ private:
     // The run's one stop request.
     std::stop_source _stop;
     FrameSourceFactory _frame_source_factory;  // empty: the extractor's own
-    // The extractor of the entry under way, made by _extract for each entry and handed to that
-    // entry's reading thread, which keeps its own share. The worker needs it nowhere else: it is
-    // a member only so that the tests' probe can cancel the extraction alone, as the
-    // extractor's own `cancel` would.
+    // The extractor of the entry under way, made by the worker thread for each entry and used
+    // by that entry's reading thread; it follows `_stop`.
     std::shared_ptr<VideoProcessor> _processor;
+    // How many videos the run gave up on, by their folder.
+    std::map<std::filesystem::path, int> _given_up_in_folder;
+    GivenUpThread _thread;
 };
 
 }  // namespace tondoreel

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "batch/waiting_limits.h"
 #include "core/color/color_profile.h"
 #include "core/picture/color_reading.h"
 #include "core/render/palette_renderer.h"
@@ -32,9 +33,9 @@ inline constexpr RunLimit CPU_PERCENT_LIMIT{MIN_CPU_PERCENT, MAX_CPU_PERCENT};
 
 // How long the reading of one video may go without a sign of life (reading_watch.h) before the
 // run gives up on that video, fails it and goes on with the next, in whole seconds. The longest
-// silence measured on sound files is far below the default (README, "When a file never answers").
+// silence measured on sound files is far below the default, DEFAULT_READ_TIMEOUT
+// (waiting_limits.h).
 inline constexpr RunLimit READ_TIMEOUT_LIMIT{1, 86400};
-inline constexpr std::chrono::seconds DEFAULT_READ_TIMEOUT{60};
 
 // Everything one run needs besides its queue. The window fills it from its controls when
 // Generate is pressed, the command line from its options; the worker only reads it.
@@ -52,9 +53,10 @@ struct RunSettings {
     // complete; the command line stops it, leaving no file behind and the earlier one intact.
     bool cancel_saves = false;
     // Where the random choices of each video's extraction start (the command line's --seed):
-    // the process-wide generator is restarted from it as each extraction begins, so a video's
-    // colours depend on the seed alone, not on the videos before it or the process. Absent
-    // (the window), the generator is left alone and stays unseeded.
+    // each video's reading draws from a generator of its own, started from it, so a video's
+    // colours depend on the seed alone, not on the videos before it, a reading given up on or
+    // the process. Absent (the window), each reading's generator is seeded from the system's
+    // entropy source.
     std::optional<std::uint64_t> random_seed = std::nullopt;
     // How long a video's reading may show no sign of life before the run gives up on it.
     std::chrono::milliseconds read_timeout = DEFAULT_READ_TIMEOUT;

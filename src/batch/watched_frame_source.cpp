@@ -86,7 +86,7 @@ StreamMeasure watched_measure(std::shared_ptr<ReadingWatch> watch) {
                                       const std::function<bool()>& stop_requested) {
         return measure_stream_extent(path, fps, [&] {
             watch->beat();
-            return stop_requested();
+            return stop_requested() || watch->given_up();
         });
     };
 }

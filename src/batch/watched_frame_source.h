@@ -23,7 +23,8 @@ ColorReaderFactory watched_readers(std::shared_ptr<ReadingWatch> watch,
 // The probe of a stream's colours, each look of which at its stop counts as a sign of life.
 StreamProbe watched_probe(std::shared_ptr<ReadingWatch> watch);
 
-// The pass over a stream's packets, each of which counts as a sign of life.
+// The pass over a stream's packets, each of which counts as a sign of life; it stops as for the
+// extraction's stop once the reading has been given up on.
 StreamMeasure watched_measure(std::shared_ptr<ReadingWatch> watch);
 
 }  // namespace tondoreel

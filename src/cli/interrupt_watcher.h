@@ -7,9 +7,6 @@
 
 namespace tondoreel {
 
-// How long a signal may take to end a run by cancelling it before the process ends regardless.
-inline constexpr std::chrono::milliseconds INTERRUPT_GRACE{500};
-
 // Turns SIGINT, SIGTERM and SIGHUP into a Qt signal, so that an interrupt can cancel the run
 // cleanly instead of killing the process in the middle of a write. The handler only writes a
 // byte into a pipe (a self-pipe), the one thing it may safely do; a thread of the watcher's own

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "batch/given_up_threads.h"
 #include "batch/name_text.h"
+#include "batch/waiting_limits.h"
 #include "cli_options.h"
 #include "cli_run.h"
 #include "color_lines.h"
@@ -191,5 +193,9 @@ int main(int argc, char** argv) {
     QObject::connect(&run, &tondoreel::CliRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     QTimer::singleShot(0, &run, &tondoreel::CliRun::start);
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    // Every line of the run has been written (the output streams do not buffer). A reading
+    // given up on may come back at any time: it must not find the libraries taken apart.
+    tondoreel::end_process_if_threads_given_up(status);
+    return status;
 }

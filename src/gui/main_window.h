@@ -3,11 +3,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "batch/video_file.h"
+#include "batch/waiting_limits.h"
 #include "core/color/color_profile.h"
 #include "gui/desktop_actions.h"
 #include "gui/drop_zone.h"
@@ -77,7 +79,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend struct MainWindowProbe;  // lets the tests read the settings as a run reads them
+    // Lets the tests read the settings as a run reads them, and shorten its read timeout.
+    friend struct MainWindowProbe;
 
     // Building (main_window.cpp).
     void _setup_ui();
@@ -146,6 +149,9 @@ private:
     // call that does not return. A running thread must not be destroyed, so each is kept (no
     // longer a child of the window) and deletes itself should its thread ever end.
     std::vector<QPointer<ProcessingWorker>> _abandoned_workers;
+    // How long a video's reading may go without a sign of life before a run gives up on it:
+    // always the default in the program; tests that hang a reading shorten it.
+    std::chrono::milliseconds _read_timeout = DEFAULT_READ_TIMEOUT;
 };
 
 }  // namespace tondoreel

@@ -15,8 +15,10 @@
 
 #include "batch/entry_progress.h"
 #include "batch/extraction_warning.h"
+#include "batch/given_up_threads.h"
 #include "batch/name_text.h"
 #include "batch/processing_worker.h"
+#include "batch/waiting_limits.h"
 #include "core/save/live_temporaries.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
@@ -26,16 +28,6 @@
 namespace tondoreel {
 
 namespace {
-
-// How long a cancelled run may take to stop before the window gives up waiting for it, after
-// Cancel as after a confirmed close. A cancel is seen at the next frame read or wedge, so a
-// thread still going after this is stuck in a call that does not return (a decoder caught on a
-// broken file, a read from a hung network folder).
-constexpr std::chrono::milliseconds CANCEL_GRACE{1000};
-// A cancel lets the file whose colours are known be painted and written; at 8000 px on a busy
-// machine that alone takes seconds (3.5 s measured on two cores under a load of 8). Such a run is
-// given up on only when this much more has passed.
-constexpr std::chrono::milliseconds PALETTE_GRACE{30000};
 
 // Ends the process at once, leaving no temporary file behind: what the window does when it
 // must close while a thread of its own cannot be joined or stopped.
@@ -80,7 +72,8 @@ void MainWindow::_start_processing() {
                                .output_folder = _get_output_folder(),
                                .transparent_bg = transparent_check->isChecked(),
                                .profile_type = _get_profile_type(),
-                               .cpu_limit = _get_cpu_limit()};
+                               .cpu_limit = _get_cpu_limit(),
+                               .read_timeout = _read_timeout};
     worker = new ProcessingWorker(plan_queue(video_files, settings), this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &ProcessingWorker::file_started, this, &MainWindow::_on_file_started);
@@ -150,16 +143,19 @@ void MainWindow::_abandon_worker() {
     }
     // The window's own end waits for its children's threads; this one might never end.
     stuck->setParent(nullptr);
+    stuck->give_up();
     std::erase_if(_abandoned_workers,
                   [](const QPointer<ProcessingWorker>& abandoned) { return abandoned.isNull(); });
     _abandoned_workers.emplace_back(stuck);
     _on_all_completed();
 }
 
-// A run given up on may still be inside the call that never returned: nothing can join or stop
-// its thread, and a process ending the ordinary way would take apart the libraries under it.
+// A run given up on may still be inside the call that never returned, and so may a reading
+// given up on: nothing can join or stop their threads, and a process ending the ordinary way
+// would take apart the libraries under them.
 void MainWindow::_end_if_abandoned_runs_remain() {
-    const bool stuck = std::any_of(_abandoned_workers.begin(), _abandoned_workers.end(),
+    const bool stuck = running_given_up_threads() > 0 ||
+                       std::any_of(_abandoned_workers.begin(), _abandoned_workers.end(),
                                    [](const QPointer<ProcessingWorker>& abandoned) {
                                        return !abandoned.isNull() && abandoned->isRunning();
                                    });

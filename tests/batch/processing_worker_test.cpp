@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "batch/extraction_warning.h"
+#include "batch/given_up_threads.h"
 #include "batch/name_text.h"
 #include "batch/palette_clash.h"
 #include "core/color/random_source.h"
@@ -184,13 +185,16 @@ public:
         };
     }
     bool held() const { return _state->held; }
+    // Lets every holder go, however many hold.
     void let_go() {
         if (!_state->freed.exchange(true)) {
-            _state->free.release();
+            _state->free.release(MAX_HOLDERS);
         }
     }
 
 private:
+    static constexpr int MAX_HOLDERS = 1 << 20;
+
     struct State {
         std::atomic<bool> held{false};
         std::atomic<bool> freed{false};
@@ -227,7 +231,7 @@ private slots:
     void cancel_during_render_or_save_lets_the_entry_finish_data();
     void cancel_during_render_or_save_lets_the_entry_finish();
     void unopenable_file_fails_and_the_batch_goes_on();
-    void empty_colour_list_without_cancel_is_a_failure();
+    void the_extractors_cancel_is_the_runs_stop();
     void unreadable_frames_fail_only_a_video_with_none_read_data();
     void unreadable_frames_fail_only_a_video_with_none_read();
     void hostile_files_never_stop_the_batch_data();
@@ -251,6 +255,7 @@ private slots:
     void a_reading_that_keeps_answering_is_never_given_up_data();
     void a_reading_that_keeps_answering_is_never_given_up();
     void a_long_batch_leaves_no_thread_or_descriptor_behind();
+    void a_folder_that_stops_answering_costs_a_bounded_number_of_videos();
 };
 
 void ProcessingWorkerTest::only_pending_entries_are_processed() {
@@ -454,28 +459,27 @@ void ProcessingWorkerTest::unopenable_file_fails_and_the_batch_goes_on() {
     QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
 }
 
-// An extraction that ends with no colours although nobody cancelled the run is a failure of
-// that file, not a silent stop, and the next file is processed as usual.
-void ProcessingWorkerTest::empty_colour_list_without_cancel_is_a_failure() {
+// An entry's extractor follows the run's stop: its own cancel, reached past the worker, ends the
+// run as the worker's cancel does, silently, and is never mistaken for a video that gave no
+// colours ("No colors extracted from video"). The cancel comes from inside the reading itself.
+void ProcessingWorkerTest::the_extractors_cancel_is_the_runs_stop() {
+    auto video = std::make_shared<FakeVideo>();
     TempDir dir;
-    auto worker = make_worker(
-        {entry(make_clip(dir / "a.avi", LONG_CLIP_FRAMES)), entry(make_clip(dir / "b.avi"))});
-    WorkerEventLog log(*worker);
+    auto worker = make_worker({entry(dir / "a.avi"), entry(dir / "b.avi")});
+    worker->set_frame_source_factory(fake_factory(video));
     ProcessingWorker* w = worker.get();
-    QObject::connect(
-        w, &ProcessingWorker::file_progress, w,
-        [w](int index, double) {
-            if (index == 0) {
-                ProcessingWorkerProbe::cancel_extractor_only(*w);
-            }
-        },
-        Qt::DirectConnection);
+    FakeVideo* v = video.get();
+    video->on_read = [w, v](std::int64_t frame) {
+        if (v->opens <= 2 && frame == 10) {  // before its first progress step
+            ProcessingWorkerProbe::cancel_extractor_only(*w);
+        }
+    };
+    WorkerEventLog log(*worker);
     run_to_end(*worker);
 
-    QCOMPARE(log.shape(), QStringLiteral("S0 P0 E0 R0 S1 P1 C1 R1 A"));
-    QCOMPARE(log.error_of(0), QStringLiteral("No colors extracted from video"));
-    QVERIFY(!fs::exists(dir / "a_palette_median.png"));
-    QVERIFY(fs::is_regular_file(dir / "b_palette_median.png"));
+    QCOMPARE(log.shape(), QStringLiteral("S0 A"));
+    QVERIFY(worker->cancel_requested());
+    QVERIFY(!any_png_in(dir.path()));
 }
 
 void ProcessingWorkerTest::unreadable_frames_fail_only_a_video_with_none_read_data() {
@@ -849,8 +853,7 @@ void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing()
 // Dominant draws its sample and its first centroids at random. With a seed, every video's
 // extraction starts from it: the same clip twice in a run, and again in another run, gets the
 // same colours, and another seed others (the clip is busy enough for the draws to show).
-// Without one, the worker leaves the process's generator alone: the first video goes on from
-// where the generator stood, and the second from where the first left it.
+// Without one, each reading's generator starts from the system's entropy source.
 void ProcessingWorkerTest::a_seed_restarts_the_random_draws_at_every_video() {
     TempDir dir;
     const fs::path clip = dir / "busy.avi";
@@ -873,9 +876,9 @@ void ProcessingWorkerTest::a_seed_restarts_the_random_draws_at_every_video() {
     QCOMPARE(run_twice_over_the_clip(42).first, first);
     QVERIFY(run_twice_over_the_clip(43).first != first);
 
-    seed_process_generator(42);
+    // Unseeded, every reading draws from a generator of its own, seeded from the system.
     const auto [unseeded_first, unseeded_second] = run_twice_over_the_clip(std::nullopt);
-    QCOMPARE(unseeded_first, first);
+    QVERIFY(unseeded_first != first);
     QVERIFY(unseeded_second != unseeded_first);
 }
 
@@ -977,8 +980,8 @@ void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone_data() {
     QTest::addColumn<QString>("shape");
     QTest::newRow("in its opening") << false << false << "S0 E0 R0 S1 P1 C1 R1 A";
     QTest::newRow("in a read, after progress") << true << false << "S0 P0 E0 R0 S1 P1 C1 R1 A";
-    // A stop cannot reach the stuck call either: the run ends once it gives up on the video,
-    // as any stopped run, with no closing event for it.
+    // A stop cannot reach the stuck call, but it wakes the wait for it: the run ends at once,
+    // as any stopped run, with no closing event for the video.
     QTest::newRow("cancelled meanwhile") << false << true << "S0 A";
 }
 
@@ -1010,8 +1013,13 @@ void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone() {
             }
         };
     }
-    auto worker =
-        make_worker({entry(dir / "stuck.avi"), entry(dir / "next.avi")}, quick_to_give_up());
+    // A stopped run does not wait for the read timeout: were it not woken by the stop, it would
+    // wait for an hour.
+    WorkerSettings settings = quick_to_give_up();
+    if (cancel) {
+        settings.read_timeout = std::chrono::hours(1);
+    }
+    auto worker = make_worker({entry(dir / "stuck.avi"), entry(dir / "next.avi")}, settings);
     worker->set_frame_source_factory(fake_factory(video));
     WorkerEventLog log(*worker);
     QSignalSpy all_completed(worker.get(), &ProcessingWorker::all_completed);
@@ -1029,8 +1037,10 @@ void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone() {
         QCOMPARE(log.error_of(0), QStringLiteral("No progress for 1 s; gave up on this video"));
         QVERIFY(fs::is_regular_file(dir / "next_palette_median.png"));
     }
+    QCOMPARE(running_given_up_threads(), 1);
     silence.let_go();
-    QTest::qWait(200);  // time for the forsaken reading to see its stop and end
+    // The forsaken reading comes back, stops at its next step and ends, unheard.
+    QTRY_COMPARE(running_given_up_threads(), 0);
     QCOMPARE(log.shape(), shape);
     QCOMPARE(all_completed.count(), 1);
 }
@@ -1040,8 +1050,8 @@ void ProcessingWorkerTest::a_reading_that_keeps_answering_is_never_given_up_data
     QTest::addColumn<bool>("slow_listener");
     // Every read a fiftieth of the read timeout: the reading as a whole takes twice as long.
     QTest::newRow("reads slower than the timeout in all") << true << false;
-    // The worker's listeners take longer than the timeout over one step, which the reading
-    // waits for: that time is not the video's silence.
+    // The worker's listeners take longer than the timeout over one step: the reading goes on
+    // meanwhile, and that time is not the video's silence.
     QTest::newRow("a listener slower than the timeout") << false << true;
 }
 
@@ -1101,6 +1111,78 @@ void ProcessingWorkerTest::a_long_batch_leaves_no_thread_or_descriptor_behind() 
     // A finished thread may take a moment to leave the list.
     QTRY_COMPARE(entries_of("/proc/self/task"), threads);
     QCOMPARE(entries_of("/proc/self/fd"), descriptors);
+}
+
+// Every video of one folder (and of the folders below it) stops answering in its opening, as on
+// a share that hung: the run gives up on three of them, fails the rest at once without reading
+// them, and makes the video of another folder. Thirty stuck videos cost the threads and
+// descriptors that three cost.
+void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_of_videos() {
+    TempDir dir;
+    const QString given_up = QStringLiteral("No progress for 1 s; gave up on this video");
+    const QString not_read = QStringLiteral("Not read: 3 videos of its folder stopped answering");
+    // `at_most`: counts to wait for, when given (a finished thread may take a moment to leave
+    // the list).
+    const auto run_with_stuck = [&](int stuck, std::pair<int, int> at_most) {
+        Silence silence;
+        auto video = std::make_shared<FakeVideo>();
+        const std::function<void()> hold = silence.hold();
+        video->on_open_path = [hold](const fs::path& path) {
+            if (path.native().find("/share/") != std::string::npos) {
+                hold();
+                // Back at last, it fails before touching the scripted video the others share.
+                throw std::runtime_error("came back");
+            }
+        };
+        std::vector<VideoFile> files;
+        for (int i = 0; i < stuck; ++i) {
+            files.push_back(entry(dir / "share" / ("v" + std::to_string(i) + ".avi")));
+        }
+        files.push_back(entry(dir / "share" / "deeper" / "w.avi"));
+        files.push_back(entry(dir / "here" / "next.avi"));
+        WorkerSettings settings = quick_to_give_up();
+        settings.write_images = false;
+        auto worker = make_worker(files, settings);
+        worker->set_frame_source_factory(fake_factory(video));
+        WorkerEventLog log(*worker);
+        run_to_end(*worker);
+
+        const int entries = stuck + 2;
+        for (int i = 0; i < entries - 1; ++i) {
+            const QString expected = i < GIVE_UP_LIMIT_PER_FOLDER ? given_up : not_read;
+            if (log.error_of(i) != expected) {
+                qWarning() << "entry" << i << "of" << stuck << ":" << log.error_of(i);
+                return std::pair{-1, -1};
+            }
+        }
+        if (!log.shape().endsWith(QStringLiteral("S%1 P%1 C%1 R%1 A").arg(entries - 1))) {
+            qWarning() << log.shape();
+            return std::pair{-1, -1};
+        }
+        // The readings given up on are still held in their opening.
+        // Whether they come down to `at_most` is the caller's check, on the counts returned.
+        [[maybe_unused]] const bool settled =
+            at_most.first == 0 || QTest::qWaitFor(
+                                      [&] {
+                                          return entries_of("/proc/self/task") <= at_most.first &&
+                                                 entries_of("/proc/self/fd") <= at_most.second;
+                                      },
+                                      10000);
+        const std::pair counts{entries_of("/proc/self/task"), entries_of("/proc/self/fd")};
+        if (running_given_up_threads() != GIVE_UP_LIMIT_PER_FOLDER) {
+            return std::pair{-1, -1};
+        }
+        silence.let_go();
+        if (!QTest::qWaitFor([] { return running_given_up_threads() == 0; }, 60000)) {
+            return std::pair{-1, -1};
+        }
+        return counts;
+    };
+    const std::pair few = run_with_stuck(GIVE_UP_LIMIT_PER_FOLDER, {0, 0});
+    QVERIFY(few.first > 0);
+    const std::pair many = run_with_stuck(30, few);
+    QVERIFY2(many.first > 0 && many.first <= few.first, qPrintable(QString::number(many.first)));
+    QVERIFY2(many.second <= few.second, qPrintable(QString::number(many.second)));
 }
 
 }  // namespace tondoreel::testing

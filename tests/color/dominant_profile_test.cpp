@@ -30,7 +30,7 @@ struct DominantProfileProbe {
 
 namespace {
 
-// The k-means steps draw from the process-wide generator. Every test of this program starts it
+// The k-means steps draw from the test thread's generator. Every test of this program starts it
 // from a seed of its own (TONDOREEL_TEST_SEED when set, a fresh one otherwise) and a failing
 // test names its seed, so that a rare failure can be replayed.
 class GeneratorSeeds : public ::testing::EmptyTestEventListener {
@@ -38,7 +38,7 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override {
         const char* fixed = std::getenv("TONDOREEL_TEST_SEED");
         _seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-        seed_process_generator(_seed);
+        seed_thread_generator(_seed);
     }
     void OnTestPartResult(const ::testing::TestPartResult& result) override {
         if (result.failed()) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace tondoreel {
 namespace {
@@ -48,15 +49,35 @@ TEST(RandomSource, EveryPositionIsDrawnAboutEquallyOften) {
 
 // A seed replays the draws that followed it; another seed gives others.
 TEST(RandomSource, SeedingRepeatsTheDrawsThatFollow) {
-    seed_process_generator(20240611);
+    seed_thread_generator(20240611);
     const std::vector<std::size_t> first = draw_distinct_positions(5120, 1000);
     const std::vector<std::size_t> then = draw_distinct_positions(5120, 10);
-    seed_process_generator(20240611);
+    seed_thread_generator(20240611);
     EXPECT_EQ(draw_distinct_positions(5120, 1000), first);
     EXPECT_EQ(draw_distinct_positions(5120, 10), then);
-    seed_process_generator(20240612);
+    seed_thread_generator(20240612);
     EXPECT_NE(draw_distinct_positions(5120, 1000), first);
 }
 
 }  // namespace
+// The draws of a task (one video's reading) come from its own source while it is in use: what
+// other threads draw meanwhile, or drew before, changes nothing in them, and once the scope
+// ends the thread draws from its own generator again.
+TEST(RandomSource, ATasksSourceIsItsOwn) {
+    RandomSource task(7);
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> then;
+    seed_thread_generator(99);
+    {
+        const UseRandomSource use(task);
+        first = draw_distinct_positions(5120, 100);
+        std::thread([] { draw_distinct_positions(5120, 1000); }).join();
+        then = draw_distinct_positions(5120, 100);
+    }
+    RandomSource same_seed(7);
+    EXPECT_EQ(same_seed.draw(5120, 100), first);
+    EXPECT_EQ(same_seed.draw(5120, 100), then);
+    EXPECT_EQ(draw_distinct_positions(5120, 100), RandomSource(99).draw(5120, 100));
+}
+
 }  // namespace tondoreel

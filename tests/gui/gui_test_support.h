@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ struct MainWindowProbe {
     }
     // The context menu of row `row`, as a right click on it opens it; owned by the queue list.
     static QMenu* row_menu(MainWindow& window, int row) { return window._make_row_menu(row); }
+    static void set_read_timeout(MainWindow& window, std::chrono::milliseconds timeout) {
+        window._read_timeout = timeout;
+    }
 };
 
 }  // namespace tondoreel

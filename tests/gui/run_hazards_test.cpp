@@ -26,12 +26,14 @@
 #include <thread>
 
 #include "batch/extraction_warning.h"
+#include "batch/given_up_threads.h"
 #include "batch/name_text.h"
 #include "batch/processing_worker.h"
 #include "fake_frame_source.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui_test_support.h"
+#include "hung_share.h"
 #include "test_video.h"
 
 using namespace tondoreel;
@@ -170,6 +172,7 @@ private slots:
     void cancel_as_a_palette_is_written_outwaits_the_grace();
     void close_after_a_cancel_the_decoder_never_answered_ends_the_program();
     void a_video_whose_palette_an_earlier_one_has_fails_its_row();
+    void a_file_stuck_in_its_opening_fails_only_its_own_row();
 };
 
 // A decoder stuck for good cannot see the cancel: the confirmed close still ends the program,
@@ -185,10 +188,10 @@ void RunHazardsTest::close_confirmed_while_the_decoder_never_returns_ends_the_pr
     QVERIFY(fs::is_empty(dir.path()));
 }
 
-// The decoder of the first entry never comes back, so the run cannot see its Cancel: the window
-// gives up on that run and is idle again, the entry cancelled as any cancelled one. The queue can
-// be edited and run again at once, and the forsaken run, when its decoder does come back at
-// last, changes nothing in the run that is going on by then.
+// The decoder of the first entry never comes back, so its reading cannot see the Cancel: the
+// run gives up on that reading and ends, and the window is idle again, the entry cancelled as
+// any cancelled one. The queue can be edited and run again at once, and the forsaken reading,
+// when its decoder does come back at last, changes nothing in the run that is going on by then.
 void RunHazardsTest::cancel_that_the_decoder_never_answers_frees_the_window() {
     HazardFixture f;
     StuckDecoder decoder;  // lets the decoder go before the window goes
@@ -221,10 +224,10 @@ void RunHazardsTest::cancel_that_the_decoder_never_answers_frees_the_window() {
     QVERIFY(f.window.drop_zone->isEnabled());
     QVERIFY(f.window.clear_btn->isEnabled());
     QVERIFY(f.driver.seen().isEmpty());
-    // Still inside its read, and still there: a running thread is never destroyed.
+    // The stop woke the run, which gave up on the reading still inside its read: that thread
+    // is counted until it ends.
     QCOMPARE(workers.size(), 1);
-    QVERIFY(!workers[0].isNull());
-    QVERIFY(workers[0]->isRunning());
+    QCOMPARE(running_given_up_threads(), 1);
 
     // The user drops the file that hung and runs the other one, which is now entry 0: the very
     // index the forsaken run was working on.
@@ -240,8 +243,9 @@ void RunHazardsTest::cancel_that_the_decoder_never_answers_frees_the_window() {
         QCOMPARE(workers.size(), 2);
         QVERIFY(f.window.worker == workers[1]);
 
-        // The first decoder comes back; its run sees the cancel and ends, unheard.
+        // The first decoder comes back; its reading ends, unheard.
         decoder.let_go();
+        QTRY_COMPARE_WITH_TIMEOUT(running_given_up_threads(), 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(workers[0].isNull(), 20000);
         QCoreApplication::processEvents();
         QVERIFY(f.window.worker == workers[1]);
@@ -487,6 +491,38 @@ void RunHazardsTest::a_video_whose_palette_an_earlier_one_has_fails_its_row() {
     QCOMPARE(fs::file_size(palette), size);
     QCOMPARE(f.window.status_label->text(),
              QStringLiteral("\u26A0\uFE0F Completed with 1 error(s). 2 palette(s) generated."));
+}
+
+// A file of a share that stops answering hangs in its opening (a FUSE share of the test's):
+// its row fails once the read timeout has passed, and the good file after it, which the
+// decoders' library would open behind the stuck opening's lock, completes its row.
+void RunHazardsTest::a_file_stuck_in_its_opening_fails_only_its_own_row() {
+    HungShare share;
+    if (!share.failure().isEmpty()) {
+        QSKIP(qPrintable(share.failure()));
+    }
+    HazardFixture f;
+    MainWindowProbe::set_read_timeout(f.window, std::chrono::seconds(2));
+    // The share takes no palette: they go into a folder of the test's.
+    f.driver.expect(pick_folder(QString::fromStdString(f.temp.path().native())));
+    f.window.output_combo->setCurrentIndex(1);
+    write_flat_video(share.backing() / "stuck.avi", RgbColor{30, 140, 90}, 24);
+    write_flat_video(f.temp / "good.avi", RgbColor{30, 140, 90}, 24);
+    f.add({display_text(share.path() / "stuck.avi"), f.path("good.avi")});
+    f.driver.expect(click_standard_button(QMessageBox::Ok));
+    f.window.generate_btn->click();
+    QVERIFY(wait_for_idle(f.window));
+
+    QCOMPARE(f.window.video_files[0].status, FileStatus::ERROR);
+    QCOMPARE(QString::fromStdString(f.window.video_files[0].error_message),
+             QStringLiteral("No progress for 2 s; gave up on this video"));
+    QCOMPARE(f.window.video_files[1].status, FileStatus::COMPLETE);
+    QVERIFY(fs::is_regular_file(f.temp / "good_palette_vibrant.png"));
+    QCOMPARE(f.window.output_paths, QStringList{f.path("good_palette_vibrant.png")});
+    // The stuck reading is counted until its read comes back.
+    QCOMPARE(running_given_up_threads(), 1);
+    share.release();
+    QTRY_COMPARE(running_given_up_threads(), 0);
 }
 
 QTEST_MAIN(RunHazardsTest)

@@ -8,7 +8,10 @@ namespace {
 constexpr int FRAME_SIDE = 16;
 }
 
-bool FakeFrameSource::open(const std::filesystem::path&) {
+bool FakeFrameSource::open(const std::filesystem::path& path) {
+    if (_video->on_open_path) {
+        _video->on_open_path(path);
+    }
     if (_video->opens >= _video->successful_opens) {
         ++_video->opens;
         return false;

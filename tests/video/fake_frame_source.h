@@ -39,7 +39,9 @@ struct FakeVideo {
     // order: 8-bit BGR unless told otherwise (CV_8UC4 gives BGRA frames, CV_8UC1 grey ones,
     // CV_8UC2 frames that no colour conversion accepts).
     std::function<int(std::int64_t frame)> type_of = [](std::int64_t) { return CV_8UC3; };
-    std::function<void()> on_open;                    // after each opening
+    std::function<void()> on_open;  // after each opening
+    // Before each opening, with the path opened.
+    std::function<void(const std::filesystem::path&)> on_open_path;
     std::function<void(std::int64_t frame)> on_read;  // before each read
 
     // Record.

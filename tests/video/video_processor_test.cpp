@@ -337,10 +337,10 @@ TEST_F(VideoProcessorTest, CancelFromAnotherThreadIsSeenAtTheNextRead) {
     EXPECT_EQ(video->open_sources, 0);
 }
 
-// A caller's stop and the extractor's own flag are one stop within an extraction: the stop is
-// seen where the flag is, and unlike the flag (cleared as each call begins) a stop requested
+// A processor that follows a wider task's stop looks at it where it looks at its own flag, its
+// cancel requests it, and unlike its own flag (cleared as each call begins) a stop requested
 // before the call is never lost.
-TEST_F(VideoProcessorTest, CallersStopIsSeenWhereTheFlagIsAndNeverLost) {
+TEST_F(VideoProcessorTest, AFollowedStopIsSeenWhereTheFlagIsAndNeverLost) {
     struct Case {
         const char* when;
         std::int64_t stop_at_read;  // -1: before the call
@@ -358,15 +358,20 @@ TEST_F(VideoProcessorTest, CallersStopIsSeenWhereTheFlagIsAndNeverLost) {
                 stop.request_stop();
             }
         };
-        const Extraction extraction = processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES,
-                                                        record, stop.get_token());
+        processor.follow_stop(stop);
+        const Extraction extraction =
+            processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
         EXPECT_TRUE(extraction.colors.empty());
         EXPECT_EQ(video->reads.size(), c.reads);
         EXPECT_EQ(video->open_sources, 0);
     }
-    // A later call without that stop runs to its end.
+    // Its cancel is the followed stop's; a later call following another stop runs to its end.
+    std::stop_source next;
+    processor.follow_stop(next);
     video->on_read = nullptr;
     EXPECT_EQ(extract().size(), 360u);
+    processor.cancel();
+    EXPECT_TRUE(next.stop_requested());
 }
 
 struct Throttle {

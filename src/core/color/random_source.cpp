@@ -1,8 +1,6 @@
 #include "core/color/random_source.h"
 
-#include <mutex>
 #include <numeric>
-#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -10,49 +8,51 @@ namespace tondoreel {
 
 namespace {
 
-class ProcessGenerator {
-public:
-    ProcessGenerator() : _engine(std::random_device{}()) {}
+thread_local RandomSource* t_source = nullptr;
 
-    std::vector<std::size_t> draw(std::size_t population, std::size_t count) {
-        // A partial Fisher-Yates shuffle: the first `count` slots end up holding the draws.
-        std::vector<std::size_t> positions(population);
-        std::iota(positions.begin(), positions.end(), std::size_t{0});
-        const std::lock_guard<std::mutex> lock(_mutex);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uniform_int_distribution<std::size_t> pick(i, population - 1);
-            std::swap(positions[i], positions[pick(_engine)]);
-        }
-        positions.resize(count);
-        return positions;
-    }
+RandomSource& own_source() {
+    thread_local RandomSource source;
+    return source;
+}
 
-    void seed(std::uint64_t seed) {
-        const std::lock_guard<std::mutex> lock(_mutex);
-        _engine.seed(seed);
-    }
-
-private:
-    std::mutex _mutex;
-    std::mt19937_64 _engine;
-};
-
-ProcessGenerator& process_generator() {
-    static ProcessGenerator generator;
-    return generator;
+RandomSource& current_source() {
+    return t_source != nullptr ? *t_source : own_source();
 }
 
 }  // namespace
 
-std::vector<std::size_t> draw_distinct_positions(std::size_t population, std::size_t count) {
+RandomSource::RandomSource(std::optional<std::uint64_t> seed)
+    : _engine(seed ? *seed : std::random_device{}()) {}
+
+std::vector<std::size_t> RandomSource::draw(std::size_t population, std::size_t count) {
     if (count > population) {
         throw std::invalid_argument("Cannot draw more distinct positions than there are");
     }
-    return process_generator().draw(population, count);
+    // A partial Fisher-Yates shuffle: the first `count` slots end up holding the draws.
+    std::vector<std::size_t> positions(population);
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uniform_int_distribution<std::size_t> pick(i, population - 1);
+        std::swap(positions[i], positions[pick(_engine)]);
+    }
+    positions.resize(count);
+    return positions;
 }
 
-void seed_process_generator(std::uint64_t seed) {
-    process_generator().seed(seed);
+UseRandomSource::UseRandomSource(RandomSource& source) : _previous(t_source) {
+    t_source = &source;
+}
+
+UseRandomSource::~UseRandomSource() {
+    t_source = _previous;
+}
+
+std::vector<std::size_t> draw_distinct_positions(std::size_t population, std::size_t count) {
+    return current_source().draw(population, count);
+}
+
+void seed_thread_generator(std::uint64_t seed) {
+    own_source() = RandomSource(seed);
 }
 
 }  // namespace tondoreel

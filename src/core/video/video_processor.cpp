@@ -89,14 +89,22 @@ VideoProcessor::VideoProcessor(double cpu_limit, int downsample_size)
     : _cpu_limit(std::clamp(cpu_limit, MIN_CPU_LIMIT, MAX_CPU_LIMIT)),
       _downsample_size(downsample_size) {}
 
+void VideoProcessor::follow_stop(std::stop_source stop) {
+    const std::lock_guard lock(_stop_mutex);
+    _stop = std::move(stop);
+    _follows = true;
+}
+
 void VideoProcessor::cancel() {
     const std::lock_guard lock(_stop_mutex);
-    _own_stop.request_stop();
+    _stop.request_stop();
 }
 
 void VideoProcessor::reset() {
     const std::lock_guard lock(_stop_mutex);
-    _own_stop = std::stop_source();
+    if (!_follows) {
+        _stop = std::stop_source();
+    }
 }
 
 void VideoProcessor::set_frame_source_factory(FrameSourceFactory factory) {
@@ -163,18 +171,14 @@ std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path
 
 Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
                                    ProfileType profile_type, int num_wedges,
-                                   const ProgressCallback& progress_callback,
-                                   std::stop_token stop) {
+                                   const ProgressCallback& progress_callback) {
     reset();
-    // One stop for the whole extraction: the caller's request is forwarded to the extractor's
-    // own flag, so every loop looks at one token, and a request made before this call began
-    // is honoured at once.
-    std::stop_token own;
+    // Every loop of the extraction looks at this one token.
+    std::stop_token stop;
     {
         const std::lock_guard lock(_stop_mutex);
-        own = _own_stop.get_token();
+        stop = _stop.get_token();
     }
-    const std::stop_callback forward(std::move(stop), [this] { cancel(); });
     const std::unique_ptr<FrameSource> metadata_source = make_source(_frame_source_factory);
     const std::optional<VideoMetadata> metadata = get_video_metadata(video_path, *metadata_source);
     if (!metadata) {
@@ -185,7 +189,7 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         build_sampling_plan(metadata->duration, metadata->fps, metadata->total_frames, num_wedges);
 
     const double sleep_time = read_sleep_time(_cpu_limit);
-    const ExtractionHooks hooks{_sleeper, progress_callback, std::move(own)};
+    const ExtractionHooks hooks{_sleeper, progress_callback, std::move(stop)};
     WedgePools pools(num_wedges);
     const auto side = static_cast<std::size_t>(std::max(_downsample_size, 0));
     pools.reserve(plan.frames_needed.size(), side * side);

@@ -48,10 +48,15 @@ public:
     double cpu_limit() const { return _cpu_limit; }
     int downsample_size() const { return _downsample_size; }
 
-    // The extractor's own stop flag, for callers that hold the processor itself: it stops the
-    // extraction under way. `reset` (and the start of every extraction) clears it; a caller
-    // that must never lose a stop passes its own stop token to `extract`, which the extraction
-    // follows beside this flag.
+    // The one stop every extraction looks at, before every frame read, every packet of a pass
+    // over the stream and every wedge. By default the processor's own: `cancel` requests it,
+    // and `reset` (and the start of every extraction) puts a fresh one in its place, so a
+    // cancel stops the extraction under way and no later one.
+    //
+    // A processor that serves a wider task (a run) follows that task's stop instead, from
+    // `follow_stop` on: `cancel` then requests it, and `reset` leaves it as it is, since a stop
+    // of the whole task requested before an extraction began must stop that extraction at once.
+    void follow_stop(std::stop_source stop);
     void cancel();
     void reset();
 
@@ -65,12 +70,9 @@ public:
                                          ProfileType profile_type, int num_wedges = NUM_WEDGES,
                                          const ProgressCallback& progress_callback = {});
 
-    // The same extraction, with its report, stopping also when `stop` is requested, whenever
-    // that happens. The extraction looks at one stop request, which `cancel` and `stop` both
-    // make, before every frame read and every wedge.
+    // The same extraction, with its report.
     Extraction extract(const std::filesystem::path& video_path, ProfileType profile_type,
-                       int num_wedges = NUM_WEDGES, const ProgressCallback& progress_callback = {},
-                       std::stop_token stop = {});
+                       int num_wedges = NUM_WEDGES, const ProgressCallback& progress_callback = {});
 
     // How colours are read: HDR streams tone-mapped, no shown colours, unless told otherwise.
     // A stream whose colours the request leaves as they are (every stream when neither is
@@ -104,10 +106,11 @@ private:
 
     double _cpu_limit;
     int _downsample_size;
-    // The flag of `cancel`: the stop of the extraction under way, renewed by `reset`. Guarded,
-    // since `cancel` comes from other threads while `reset` renews it.
+    // The stop of the extractions (see `cancel`). Guarded, since `cancel` comes from other
+    // threads while `reset` renews it.
     mutable std::mutex _stop_mutex;
-    std::stop_source _own_stop;
+    std::stop_source _stop;
+    bool _follows = false;  // `_stop` is a wider task's, never renewed
     ColorRequest _color_request;
     FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
     ColorReaderFactory _color_reader_factory = make_libav_frame_source;
