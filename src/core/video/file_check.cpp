@@ -62,4 +62,19 @@ std::string file_check_failure(const std::filesystem::path& path) {
     return regular ? std::string() : NOT_A_REGULAR_FILE;
 }
 
+std::optional<std::filesystem::path> decodable_path(const std::filesystem::path& path,
+                                                    std::string& failure) {
+    failure = file_check_failure(path);
+    if (!failure.empty()) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        failure = error.message();
+        return std::nullopt;
+    }
+    return absolute;
+}
+
 }  // namespace tondoreel

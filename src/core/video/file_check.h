@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tondoreel {
@@ -13,5 +14,11 @@ namespace tondoreel {
 // here either. The check reads the first block of a regular file (file_check.cpp says why):
 // that read blocks only when the file's storage does not answer.
 std::string file_check_failure(const std::filesystem::path& path);
+
+// The absolute form of `path` when it passes that check, as a decoder is handed it; otherwise
+// nothing, and `failure` says why (the check's text, or the system's for a path that has no
+// absolute form).
+std::optional<std::filesystem::path> decodable_path(const std::filesystem::path& path,
+                                                    std::string& failure);
 
 }  // namespace tondoreel

@@ -13,10 +13,10 @@ extern "C" {
 #include <cmath>
 #include <opencv2/core.hpp>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "core/video/file_check.h"
+#include "core/video/file_input.h"
 #include "core/video/stream_probe.h"
 
 namespace tondoreel {
@@ -28,11 +28,6 @@ namespace {
 constexpr double EPS_ZERO = 0.000025;
 constexpr int MAX_ATTEMPTS = 1 << 9;
 constexpr int FIRST_SEEK_DELTA = 16;
-
-int interrupt(void* stop_requested) {
-    const auto& stop = *static_cast<const std::function<bool()>*>(stop_requested);
-    return stop && stop() ? 1 : 0;
-}
 
 double r2d(AVRational r) {
     return r.num == 0 || r.den == 0 ? 0. : static_cast<double>(r.num) / static_cast<double>(r.den);
@@ -93,35 +88,15 @@ bool LibavFrameSource::_stopped() const {
 
 bool LibavFrameSource::open(const std::filesystem::path& path) {
     release();
-    _open_failure = file_check_failure(path);
-    if (!_open_failure.empty()) {
-        return false;
-    }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) {
-        _open_failure = error.message();
+    const std::optional<std::filesystem::path> absolute = decodable_path(path, _open_failure);
+    if (!absolute) {
         return false;
     }
     if (_stopped()) {
         return false;
     }
-    _input = avformat_alloc_context();
+    _input = open_file_input(*absolute, _stop_requested).release();
     if (_input == nullptr) {
-        return false;
-    }
-    _input->interrupt_callback.callback = interrupt;
-    _input->interrupt_callback.opaque = &_stop_requested;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&_input, absolute.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
-        _input = nullptr;  // freed on failure
-        return false;
-    }
-    if (avformat_find_stream_info(_input, nullptr) < 0) {
-        release();
         return false;
     }
     // The backend takes the first video stream, and fails when its decoder cannot be opened.

@@ -1,7 +1,6 @@
 #include "core/video/opencv_frame_source.h"
 
 #include <opencv2/videoio/registry.hpp>
-#include <system_error>
 
 #include "core/video/file_check.h"
 
@@ -30,18 +29,12 @@ std::vector<cv::VideoCaptureAPIs> file_backends() {
 }
 
 bool OpenCvFrameSource::open(const std::filesystem::path& path) {
-    _open_failure = file_check_failure(path);
-    if (!_open_failure.empty()) {
-        return false;
-    }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) {
-        _open_failure = error.message();
+    const std::optional<std::filesystem::path> absolute = decodable_path(path, _open_failure);
+    if (!absolute) {
         return false;
     }
     for (const cv::VideoCaptureAPIs backend : file_backends()) {
-        if (_capture.open(absolute.string(), backend) && _capture.isOpened()) {
+        if (_capture.open(absolute->string(), backend) && _capture.isOpened()) {
             return true;
         }
     }

@@ -9,7 +9,8 @@ extern "C" {
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <system_error>
+
+#include "core/video/file_input.h"
 
 namespace tondoreel {
 
@@ -19,45 +20,9 @@ namespace {
 // what it would find further on is unknown.
 constexpr int MAX_FAILURES_IN_A_ROW = 512;
 
-int interrupt(void* stop_requested) {
-    return (*static_cast<const std::function<bool()>*>(stop_requested))() ? 1 : 0;
-}
-
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
-
 struct PacketFreer {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-
-// Opens `path` as a file, never as another protocol, whatever its name looks like.
-Input open_input(const std::filesystem::path& path, const std::function<bool()>& stop_requested) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) {
-        return nullptr;
-    }
-    AVFormatContext* context = avformat_alloc_context();
-    if (context == nullptr) {
-        return nullptr;
-    }
-    context->interrupt_callback.callback = interrupt;
-    context->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&stop_requested);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&context, absolute.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
-        return nullptr;  // the context is freed on failure
-    }
-    Input input(context);
-    if (avformat_find_stream_info(context, nullptr) < 0) {
-        return nullptr;
-    }
-    return input;
-}
 
 int first_video_stream(const AVFormatContext& context) {
     for (unsigned i = 0; i < context.nb_streams; ++i) {
@@ -95,7 +60,7 @@ std::optional<StreamExtent> measure_stream_extent(const std::filesystem::path& p
     if (!(fps > 0) || !std::isfinite(fps)) {
         return std::nullopt;
     }
-    const Input input = open_input(path, stop_requested);
+    const FileInput input = open_file_input(path, stop_requested);
     if (!input) {
         return std::nullopt;
     }

@@ -8,21 +8,13 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <memory>
 #include <system_error>
+
+#include "core/video/file_input.h"
 
 namespace tondoreel {
 
 namespace {
-
-int interrupt(void* stop_requested) {
-    return (*static_cast<const std::function<bool()>*>(stop_requested))() ? 1 : 0;
-}
-
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
 int bit_depth_of(int format) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
@@ -115,27 +107,14 @@ std::optional<StreamColor> probe_stream_color(const std::filesystem::path& path,
     if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;  // a folder, a device, a pipe or nothing: never a stream to probe
     }
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error || stop_requested()) {
+    if (stop_requested()) {
         return std::nullopt;
     }
-    AVFormatContext* context = avformat_alloc_context();
-    if (context == nullptr) {
+    const FileInput input = open_file_input(path, stop_requested);
+    if (!input || stop_requested()) {
         return std::nullopt;
     }
-    context->interrupt_callback.callback = interrupt;
-    context->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&stop_requested);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&context, absolute.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
-        return std::nullopt;  // the context is freed on failure
-    }
-    const Input input(context);
-    if (avformat_find_stream_info(context, nullptr) < 0 || stop_requested()) {
-        return std::nullopt;
-    }
+    const AVFormatContext* context = input.get();
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream& stream = *context->streams[i];
         if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
