@@ -44,12 +44,15 @@ int running_given_up_threads() {
     return g_running_given_up.load();
 }
 
-void end_process_if_threads_given_up(int status) {
-    if (running_given_up_threads() == 0) {
-        return;
-    }
+void end_process_now(int status) {
     remove_live_temporaries();
     ::_exit(status);
+}
+
+void end_process_if_threads_given_up(int status) {
+    if (running_given_up_threads() > 0) {
+        end_process_now(status);
+    }
 }
 
 }  // namespace tondoreel

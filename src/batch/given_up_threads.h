@@ -29,9 +29,13 @@ private:
 // How many threads given up on are still running.
 int running_given_up_threads();
 
-// When a thread given up on still runs, ends the process at once with `status`, running no
-// destructor and leaving no temporary file behind; returns otherwise. Whatever the process
-// wants said must have been written (not only buffered) before.
+// Ends the process at once with `status`, running no destructor and leaving no temporary file
+// behind: for a process that must end while a thread of its own cannot be joined or stopped.
+// Whatever the process wants said must have been written (not only buffered) before.
+[[noreturn]] void end_process_now(int status);
+
+// When a thread given up on still runs, ends the process as `end_process_now` does; returns
+// otherwise.
 void end_process_if_threads_given_up(int status);
 
 }  // namespace tondoreel

@@ -121,7 +121,6 @@ private:
     void _on_cancel_grace_over(const QPointer<ProcessingWorker>& cancelled, bool palette_waited);
     bool _palette_under_way() const;
     void _abandon_worker();
-    void _end_if_abandoned_runs_remain();
     void _set_running_controls(bool running);
     void _show_summary();
     void _show_completion_dialog(int completed);
@@ -145,10 +144,6 @@ private:
     // without clearing the queue.
     void _queue_again(const std::vector<int>& rows);
 
-    // Workers of runs given up on after a cancel they did not answer, their thread stuck in a
-    // call that does not return. A running thread must not be destroyed, so each is kept (no
-    // longer a child of the window) and deletes itself should its thread ever end.
-    std::vector<QPointer<ProcessingWorker>> _abandoned_workers;
     // How long a video's reading may go without a sign of life before a run gives up on it:
     // always the default in the program; tests that hang a reading shorten it.
     std::chrono::milliseconds _read_timeout = DEFAULT_READ_TIMEOUT;

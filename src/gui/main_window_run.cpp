@@ -19,7 +19,6 @@
 #include "batch/name_text.h"
 #include "batch/processing_worker.h"
 #include "batch/waiting_limits.h"
-#include "core/save/live_temporaries.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
 #include "gui/reveal.h"
@@ -28,13 +27,6 @@
 namespace tondoreel {
 
 namespace {
-
-// Ends the process at once, leaving no temporary file behind: what the window does when it
-// must close while a thread of its own cannot be joined or stopped.
-[[noreturn]] void end_process_now() {
-    remove_live_temporaries();
-    std::_Exit(EXIT_SUCCESS);
-}
 
 int count_status(const std::vector<VideoFile>& entries, FileStatus status) {
     return static_cast<int>(
@@ -143,25 +135,10 @@ void MainWindow::_abandon_worker() {
     }
     // The window's own end waits for its children's threads; this one might never end.
     stuck->setParent(nullptr);
+    // It deletes itself should its thread ever end; until then it is counted among the
+    // threads given up on, which keep the process from ending the ordinary way.
     stuck->give_up();
-    std::erase_if(_abandoned_workers,
-                  [](const QPointer<ProcessingWorker>& abandoned) { return abandoned.isNull(); });
-    _abandoned_workers.emplace_back(stuck);
     _on_all_completed();
-}
-
-// A run given up on may still be inside the call that never returned, and so may a reading
-// given up on: nothing can join or stop their threads, and a process ending the ordinary way
-// would take apart the libraries under them.
-void MainWindow::_end_if_abandoned_runs_remain() {
-    const bool stuck = running_given_up_threads() > 0 ||
-                       std::any_of(_abandoned_workers.begin(), _abandoned_workers.end(),
-                                   [](const QPointer<ProcessingWorker>& abandoned) {
-                                       return !abandoned.isNull() && abandoned->isRunning();
-                                   });
-    if (stuck) {
-        end_process_now();
-    }
 }
 
 void MainWindow::_on_file_started(int index) {
@@ -302,7 +279,7 @@ void MainWindow::_update_progress_bar() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (worker == nullptr || !worker->isRunning()) {
-        _end_if_abandoned_runs_remain();
+        end_process_if_threads_given_up(EXIT_SUCCESS);
         event->accept();
         return;
     }
@@ -322,13 +299,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // keep the window waiting for good. The user asked to quit: after a grace the process
         // ends here, leaving no temporary file behind. The thread cannot be joined or stopped.
         if (!worker->wait(QDeadlineTimer(CANCEL_GRACE))) {
-            end_process_now();
+            end_process_now(EXIT_SUCCESS);
         }
     }
     // The window is going away: events the worker sent before it ended change nothing now,
     // and no completion dialog appears after the window has closed.
     worker = nullptr;
-    _end_if_abandoned_runs_remain();
+    end_process_if_threads_given_up(EXIT_SUCCESS);
     event->accept();
 }
 
