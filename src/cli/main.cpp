@@ -14,7 +14,6 @@
 #include "cli_options.h"
 #include "cli_run.h"
 #include "color_lines.h"
-#include "core/save/live_temporaries.h"
 #include "core/video/decoder_log.h"
 #include "input_files.h"
 #include "input_shard.h"
@@ -44,7 +43,6 @@ std::atomic<bool> g_quiet{false};
 // A stop that a stuck library call keeps from taking effect ends the process here, as an
 // interrupted run ends: no temporary left behind, "Cancelled", status 130.
 [[noreturn]] void end_interrupted() {
-    tondoreel::remove_live_temporaries();
     if (!g_quiet.load() && !g_run_finished.load()) {
         // On a terminal the progress bar is cleared first, as a run that ends itself does.
         static constexpr char CLEAR_LINE[] = "\r\x1b[K";
@@ -55,7 +53,7 @@ std::atomic<bool> g_quiet{false};
         [[maybe_unused]] const ssize_t ignored =
             ::write(fd, tondoreel::CANCELLED_LINE, sizeof tondoreel::CANCELLED_LINE - 1);
     }
-    ::_exit(tondoreel::EXIT_INTERRUPTED);
+    tondoreel::end_process_now(tondoreel::EXIT_INTERRUPTED);
 }
 
 int write_out(const QByteArray& bytes) {
