@@ -89,6 +89,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TONDOREEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Read off no linked library: Qt draws the window's SVG icon through a plugin it loads itself.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+# Read off no linked library: Qt draws the window's SVG icon through a plugin it loads itself,
+# and the window's status icons and labels (⏳ ✅ ❌ 🎬) are emoji that the desktop's usual
+# fonts lack: without the emoji font a waiting, a finished and a failed row look the same.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-noto-color-emoji")
 include(CPack)

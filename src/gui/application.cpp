@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QList>
 #include <QUrl>
+#include <QWidget>
 
 #include "gui/drop_zone.h"
 #include "gui/main_window.h"
@@ -35,15 +36,30 @@ void configure_application() {
 }
 
 void queue_command_line_files(MainWindow& window) {
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
     QList<QUrl> urls;
-    for (const QString& argument : arguments) {
-        // A file manager names each file by its full path; a relative one typed in a terminal
-        // means the file in the current folder, as a drop from there would.
-        urls << QUrl::fromLocalFile(argument.isEmpty() ? argument
-                                                       : QFileInfo(argument).absoluteFilePath());
+    for (const QString& path : command_line_files()) {
+        urls << QUrl::fromLocalFile(path);
     }
     window.drop_zone->take_urls(urls);
+}
+
+QStringList command_line_files() {
+    QStringList files;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        // A file manager names each file by its full path; a relative one typed in a terminal
+        // means the file in the current folder, as a drop from there would.
+        files << (argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath());
+    }
+    return files;
+}
+
+void bring_to_front(QWidget& window) {
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 }  // namespace tondoreel

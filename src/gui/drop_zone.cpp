@@ -3,9 +3,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "batch/name_text.h"
@@ -71,8 +73,13 @@ DropZone::DropZone() {
     setMinimumHeight(140);
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
     _setup_ui();
     _update_style(false);
+    setAccessibleName(QStringLiteral("Add video files"));
+    setAccessibleDescription(
+        QStringLiteral("Drop video files here, or press Enter or Space to choose them (%1).")
+            .arg(formats_text()));
 }
 
 void DropZone::_setup_ui() {
@@ -99,6 +106,39 @@ void DropZone::_update_style(bool active) {
 
 void DropZone::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        _browse_files();
+    }
+}
+
+void DropZone::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            open_file_dialog();
+            event->accept();
+            return;
+        }
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// The zone's looks are its style sheets'; the keyboard's focus is drawn over them, inside the
+// dashed border, so that the zone shows where Enter goes.
+void DropZone::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(5, 5, -5, -5), 7, 7);
+}
+
+void DropZone::open_file_dialog() {
+    if (isEnabled()) {
         _browse_files();
     }
 }

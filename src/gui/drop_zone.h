@@ -7,7 +7,8 @@
 class QLabel;
 
 // The framed area that takes video files, dragged onto it or picked in the open dialog a
-// left click brings up, and hands their paths on through `files_dropped`.
+// left click brings up, and hands their paths on through `files_dropped`. It takes the
+// keyboard's focus in the Tab order and opens the dialog on Enter or Space.
 //
 // The class sits outside the tondoreel namespace on purpose: Qt's style-sheet engine knows a
 // class by its meta-object name, and the zone's rules are addressed to plain "DropZone".
@@ -28,6 +29,10 @@ public:
     // the files named on its command line through here, so both take the same rules.
     bool take_urls(const QList<QUrl>& urls);
 
+    // The open dialog, as a click on the zone brings it up; nothing while the zone is disabled.
+    // Enter or Space on the focused zone opens it too, and the window's Ctrl+O.
+    void open_file_dialog();
+
     QLabel* icon_label = nullptr;
     QLabel* text_label = nullptr;
     QLabel* formats_label = nullptr;
@@ -37,6 +42,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

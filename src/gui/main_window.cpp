@@ -14,7 +14,9 @@
 #include "batch/processing_worker.h"
 #include "core/render/palette_renderer.h"
 #include "core/video/cpu_limit.h"
+#include "gui/about_box.h"
 #include "gui/file_queue_widget.h"
+#include "gui/fitting_panel.h"
 #include "gui/styles.h"
 #include "tondoreel_version.h"
 
@@ -52,7 +54,9 @@ QHBoxLayout* row_layout(const QString& name) {
 // A settings column: its caption above its control.
 QVBoxLayout* captioned(const QString& caption, QWidget* control) {
     auto* column = new QVBoxLayout;
-    column->addWidget(new QLabel(caption));
+    auto* label = new QLabel(caption);
+    label->setBuddy(control);  // a screen reader's "labelled by"
+    column->addWidget(label);
     column->addWidget(control);
     return column;
 }
@@ -76,6 +80,8 @@ QStringList profile_names() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     _setup_ui();
     _connect_signals();
+    _setup_keyboard();
+    _setup_accessibility();
 }
 
 MainWindow::~MainWindow() {
@@ -92,7 +98,8 @@ void MainWindow::_setup_ui() {
     setMinimumSize(750, 700);
     resize(850, 750);
 
-    auto* central = new QWidget;
+    // Scrolls its contents where the screen is too small for them (fitting_panel.h).
+    auto* central = new FittingPanel;
     central->setObjectName("central");
     auto* main_layout = new QVBoxLayout(central);
     main_layout->setObjectName("main_layout");
@@ -122,6 +129,11 @@ QHBoxLayout* MainWindow::_build_title_layout() {
         styled_label("title", QStringLiteral("\U0001F3A8 Tondoreel Pro"), styles::TITLE));
     title_layout->addStretch();
     title_layout->addWidget(styled_label("version_label", VERSION_LABEL, styles::VERSION_LABEL));
+    about_btn = push_button("about_btn", QStringLiteral("About"));
+    about_btn->setFlat(true);
+    about_btn->setStyleSheet(QString::fromLatin1(styles::ABOUT_BUTTON));
+    about_btn->setToolTip(QStringLiteral("Version and libraries (F1)"));
+    title_layout->addWidget(about_btn);
     return title_layout;
 }
 
@@ -131,9 +143,13 @@ QHBoxLayout* MainWindow::_build_queue_controls() {
     clear_btn = push_button("clear_btn", "Clear All");
     clear_btn->setEnabled(false);
 
+    held_label = styled_label("held_label", QString(), styles::HELD_FILES);
+    held_label->setVisible(false);
+
     auto* queue_controls = row_layout("queue_controls");
     queue_controls->addWidget(remove_btn);
     queue_controls->addWidget(clear_btn);
+    queue_controls->addWidget(held_label);
     queue_controls->addStretch();
     return queue_controls;
 }
@@ -254,6 +270,7 @@ void MainWindow::_connect_signals() {
     connect(profile_combo, &QComboBox::currentIndexChanged, this,
             &MainWindow::_update_profile_description);
     connect(cpu_slider, &QSlider::valueChanged, this, &MainWindow::_cpu_slider_changed);
+    connect(about_btn, &QPushButton::clicked, this, [this] { show_about_box(this); });
     _connect_row_signals();
 }
 

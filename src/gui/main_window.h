@@ -66,6 +66,20 @@ public:
     QPushButton* cancel_btn = nullptr;
     QPushButton* generate_btn = nullptr;
 
+    // The little button beside the version that tells which version this is and what it is
+    // built on; F1 does the same.
+    QPushButton* about_btn = nullptr;
+    // Says how many files other starts of the program handed over during a run, which are
+    // queued once the run has ended; hidden while there are none.
+    QLabel* held_label = nullptr;
+
+    // Files that another start of the program (a second "Open With") handed over: queued as a
+    // drop of them would be, and the window raised; during a run they wait for its end, since
+    // the queue is frozen while a run lasts.
+    void take_handed_over_files(const QStringList& file_paths);
+    // The files handed over that wait for the run's end.
+    const QStringList& held_files() const { return _held_files; }
+
     // How the window reaches the desktop for a row's palette (its viewer, the file manager,
     // the clipboard); the tests put recorders in its place.
     DesktopActions desktop = system_desktop_actions();
@@ -77,6 +91,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Lets the tests read the settings as a run reads them, and shorten its read timeout.
@@ -93,6 +108,14 @@ private:
     QHBoxLayout* _build_button_layout();
     void _connect_signals();
 
+    // The keyboard and assistive technologies (main_window_access.cpp).
+    void _setup_keyboard();
+    void _setup_accessibility();
+    void _delete_pressed();
+
+    // Small screens and high scaling (main_window_screen.cpp).
+    void _fit_to_screen();
+
     // Settings (main_window_settings.cpp).
     void _update_profile_description();
     void _cpu_slider_changed(int value);
@@ -108,6 +131,8 @@ private:
     void _clear_queue();
     void _update_buttons();
     void _selection_changed();
+    void _queue_held_files();
+    void _show_held_files();
 
     // Runs (main_window_run.cpp).
     void _start_processing();
@@ -147,6 +172,9 @@ private:
     // How long a video's reading may go without a sign of life before a run gives up on it:
     // always the default in the program; tests that hang a reading shorten it.
     std::chrono::milliseconds _read_timeout = DEFAULT_READ_TIMEOUT;
+
+    QStringList _held_files;
+    bool _fitted_to_screen = false;
 };
 
 }  // namespace tondoreel

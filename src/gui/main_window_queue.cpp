@@ -1,5 +1,8 @@
 // Editing the queue: adding files, removing rows with their entries, and the button rules.
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 
 #include "batch/name_text.h"
@@ -53,6 +56,40 @@ void MainWindow::_update_buttons() {
                     [](const VideoFile& entry) { return entry.status == FileStatus::PENDING; });
     generate_btn->setEnabled(has_pending);
     clear_btn->setEnabled(!video_files.empty());
+}
+
+void MainWindow::take_handed_over_files(const QStringList& file_paths) {
+    if (worker != nullptr) {
+        _held_files << file_paths;
+        _show_held_files();
+        return;
+    }
+    QList<QUrl> urls;
+    for (const QString& path : file_paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    drop_zone->take_urls(urls);  // the drop rules: videos only, each once
+}
+
+// Called at a run's end, once the queue may change again.
+void MainWindow::_queue_held_files() {
+    const QStringList held = std::exchange(_held_files, {});
+    _show_held_files();
+    if (!held.isEmpty()) {
+        take_handed_over_files(held);
+    }
+}
+
+void MainWindow::_show_held_files() {
+    int videos = 0;
+    for (const QString& path : _held_files) {
+        videos += DropZone::qualifies(QUrl::fromLocalFile(path)) ? 1 : 0;
+    }
+    held_label->setVisible(videos > 0);
+    held_label->setText(
+        videos == 1
+            ? QStringLiteral("1 file handed over is queued when the run ends")
+            : QStringLiteral("%1 files handed over are queued when the run ends").arg(videos));
 }
 
 void MainWindow::_selection_changed() {

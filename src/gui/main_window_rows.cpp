@@ -18,6 +18,11 @@ namespace tondoreel {
 
 namespace {
 
+QString profile_text(ProfileType type) {
+    const std::string_view name = display_name(type);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 bool finished(FileStatus status) {
     return status == FileStatus::COMPLETE || status == FileStatus::ERROR ||
            status == FileStatus::CANCELLED;
@@ -35,8 +40,9 @@ void MainWindow::_connect_row_signals() {
 void MainWindow::_show_entry_result(int index, const EntryResult& result) {
     if (result.completed) {
         // The path the worker wrote, as `file_completed` carried it.
-        const QString palette = display_text(worker->plan().entries[index].output);
-        file_queue->show_palette(index, result.colors, palette);
+        const RunEntry& entry = worker->plan().entries[index];
+        file_queue->show_palette(index, result.colors, display_text(entry.output),
+                                 profile_text(entry.profile));
         return;
     }
     // The row's text keeps the message alone; what the system said of it is added here, in

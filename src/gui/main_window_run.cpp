@@ -208,6 +208,7 @@ void MainWindow::_on_all_completed() {
 
     _set_running_controls(false);
     _update_buttons();
+    _queue_held_files();  // handed over by other starts of the program meanwhile
     _show_summary();
     const int completed = count_status(video_files, FileStatus::COMPLETE);
     if (completed >= 1) {

@@ -83,6 +83,11 @@ QPushButton:disabled {
 }
 )";
 
+// The About button beside the version: as small and quiet as the version itself.
+inline constexpr const char* ABOUT_BUTTON = "font-size: 12px; color: #888; padding: 2px 6px;";
+// The note of files handed over during a run.
+inline constexpr const char* HELD_FILES = "color: #888; font-style: italic;";
+
 // The status line's colour: grey while nothing has run, then the colour of the last summary.
 inline constexpr const char* STATUS_READY = "color: #888;";
 inline constexpr const char* STATUS_SUCCESS = "color: #4a4;";

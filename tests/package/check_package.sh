@@ -28,10 +28,13 @@ step "control fields"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends" >&2
 # Read off the linked libraries, so the toolkit and the video library must be among them; the
-# toolkit's SVG support draws the window's icon.
+# toolkit's SVG support draws the window's icon, the emoji font the status icons of its rows.
 for library in libqt6widgets6 libopencv-videoio libqt6svg6; do
   grep -q "$library" <<<"$depends" || { echo "Depends lacks $library" >&2; exit 1; }
 done
+# The font by its whole name: a package whose name only begins so would not draw the icons.
+tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx fonts-noto-color-emoji ||
+  { echo "Depends lacks fonts-noto-color-emoji" >&2; exit 1; }
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || { echo "no long description" >&2; exit 1; }
 
 step "lintian"
