@@ -270,8 +270,10 @@ bool FileQueueWidget::viewportEvent(QEvent* event) {
             hide_palette_preview();
             break;
         }
-        case QEvent::MouseMove: {
-            const auto* move = static_cast<QMouseEvent*>(event);
+        case QEvent::MouseMove:
+        case QEvent::HoverMove: {
+            // Off the row shown: the view goes, and the next row's comes after the usual delay.
+            const auto* move = static_cast<QSinglePointEvent*>(event);
             const QListWidgetItem* row = itemAt(move->position().toPoint());
             if (row == nullptr || this->row(row) != _preview_row) {
                 hide_palette_preview();
@@ -279,6 +281,7 @@ bool FileQueueWidget::viewportEvent(QEvent* event) {
             break;
         }
         case QEvent::Leave:
+        case QEvent::HoverLeave:
         case QEvent::Wheel:
         case QEvent::MouseButtonPress:
         case QEvent::Hide:

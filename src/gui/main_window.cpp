@@ -15,6 +15,7 @@
 #include "core/render/palette_renderer.h"
 #include "core/video/cpu_limit.h"
 #include "gui/about_box.h"
+#include "gui/combo_box_accessible.h"
 #include "gui/file_queue_widget.h"
 #include "gui/fitting_panel.h"
 #include "gui/styles.h"
@@ -38,7 +39,7 @@ QPushButton* push_button(const QString& name, const QString& text) {
 }
 
 QComboBox* combo_box(const QString& name, const QStringList& items, int current) {
-    auto* combo = new QComboBox;
+    auto* combo = new LabelledComboBox;  // named for screen readers
     combo->setObjectName(name);
     combo->addItems(items);
     combo->setCurrentIndex(current);

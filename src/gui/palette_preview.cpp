@@ -20,7 +20,11 @@ constexpr int POINTER_GAP = 16;
 
 QString palette_preview_text(const QString& palette_path, const QString& profile,
                              const QString& warning) {
-    QString text = palette_path;
+    // The file's name first, the folder below it: a long folder does not bury the name.
+    const qsizetype slash = palette_path.lastIndexOf(u'/');
+    QString text = slash < 0 ? palette_path
+                             : palette_path.mid(slash + 1) + QStringLiteral("\nin ") +
+                                   palette_path.left(std::max<qsizetype>(slash, 1));
     if (!profile.isEmpty()) {
         text += QStringLiteral("\nProfile: ") + profile;
     }

@@ -1,10 +1,13 @@
 // Takes the window's screenshots on a real display (run it under Xvfb): idle with an empty
 // queue, a run under way with a finished, a failed and a processing row, the completion
-// dialog, and the finished queue with each palette's disc in its row, all with the default
-// settings. Usage: screenshot_tour <output folder>
+// dialog, the finished queue with each palette's disc in its row, a finished row's palette
+// shown large on hovering it, and the About box, all with the default settings.
+// Usage: screenshot_tour <output folder>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +20,7 @@
 #include "gui/application.h"
 #include "gui/file_queue_widget.h"
 #include "gui/main_window.h"
+#include "gui/palette_preview.h"
 #include "gui_test_support.h"
 #include "test_video.h"
 
@@ -115,5 +119,28 @@ int main(int argc, char* argv[]) {
     // The run over and its dialog closed: the finished rows show their palettes.
     window.file_queue->clearSelection();
     save_screen_area(on_screen(window), out.filePath("finished.png"));
-    return driver.seen().size() == 1 ? 0 : 1;
+
+    // The pointer resting on the last row, whose palette has the most colours.
+    FileQueueWidget& queue = *window.file_queue;
+    const QRect row = queue.visualItemRect(queue.item(2));
+    const QPoint pointer = queue.viewport()->mapToGlobal(row.center() - QPoint(row.width() / 4, 0));
+    QCursor::setPos(pointer);
+    QHelpEvent hover(QEvent::ToolTip, queue.viewport()->mapFromGlobal(pointer), pointer);
+    QCoreApplication::sendEvent(queue.viewport(), &hover);
+    PalettePreview* preview = queue.palette_preview();
+    if (preview == nullptr || !preview->isVisible() ||
+        !QTest::qWaitForWindowExposed(preview->windowHandle())) {
+        return 1;
+    }
+    save_screen_area(on_screen(window).united(preview->frameGeometry()),
+                     out.filePath("palette_hover.png"));
+    queue.hide_palette_preview();
+
+    driver.expect([&](QWidget* dialog) {
+        (void)QTest::qWaitForWindowExposed(dialog->windowHandle());
+        save_screen_area(on_screen(window).united(on_screen(*dialog)), out.filePath("about.png"));
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    window.about_btn->click();
+    return driver.seen().size() == 2 ? 0 : 1;
 }
