@@ -1,8 +1,6 @@
 #include "gui/fitting_panel.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QLayout>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -12,20 +10,20 @@ namespace tondoreel {
 
 namespace {
 
-// Sets up one bar over the panel's edge; hidden until the contents overflow.
+// One bar over the panel's edge; hidden until the contents overflow.
 QScrollBar* overlay_bar(Qt::Orientation orientation, QWidget* parent, const QString& name) {
     auto* bar = new QScrollBar(orientation, parent);
     bar->setObjectName(name);
     bar->setVisible(false);
     bar->setFocusPolicy(Qt::NoFocus);
+    bar->setSingleStep(20);
     return bar;
 }
 
-// A scroll range's bar: shown with the hidden part as its range and the shown part as a page.
+// A bar shows the hidden part as its range and the shown part as a page.
 void set_bar(QScrollBar* bar, int hidden, int shown) {
     bar->setRange(0, std::max(0, hidden));
     bar->setPageStep(std::max(1, shown));
-    bar->setSingleStep(20);
     bar->setVisible(hidden > 0);
 }
 
@@ -36,24 +34,34 @@ FittingPanel::FittingPanel(QWidget* parent) : QWidget(parent) {
     _horizontal = overlay_bar(Qt::Horizontal, this, QStringLiteral("contents_horizontal_bar"));
     _vertical->setAccessibleName(QStringLiteral("Scroll the window's contents"));
     _horizontal->setAccessibleName(QStringLiteral("Scroll the window's contents sideways"));
-    connect(_vertical, &QScrollBar::valueChanged, this, &FittingPanel::_fit);
-    connect(_horizontal, &QScrollBar::valueChanged, this, &FittingPanel::_fit);
+    connect(_vertical, &QScrollBar::valueChanged, this, &FittingPanel::_scrolled);
+    connect(_horizontal, &QScrollBar::valueChanged, this, &FittingPanel::_scrolled);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget* /*old*/, QWidget* now) { _focus_changed(now); });
 }
 
-bool FittingPanel::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // The layout's minimum changes with the contents (a longer folder name, a bigger font).
-    if (event->type() == QEvent::LayoutRequest) {
-        _fit();
-    }
-    return handled;
+QRect FittingPanel::contents_rect(const QRect& given, const QSize& need) {
+    const int hidden_width = std::max(0, need.width() - given.width());
+    const int hidden_height = std::max(0, need.height() - given.height());
+    _setting_bars = true;  // a value cut to a smaller range must not lay out again from here
+    set_bar(_horizontal, hidden_width, given.width());
+    set_bar(_vertical, hidden_height, given.height());
+    _setting_bars = false;
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    _vertical->setGeometry(given.right() + 1 - extent, given.top(), extent,
+                           given.height() - (_horizontal->isVisible() ? extent : 0));
+    _horizontal->setGeometry(given.left(), given.bottom() + 1 - extent,
+                             given.width() - (_vertical->isVisible() ? extent : 0), extent);
+    _vertical->raise();
+    _horizontal->raise();
+    return {given.left() - _horizontal->value(), given.top() - _vertical->value(),
+            given.width() + hidden_width, given.height() + hidden_height};
 }
 
-void FittingPanel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    _fit();
+void FittingPanel::_scrolled() {
+    if (!_setting_bars && layout() != nullptr) {
+        layout()->setGeometry(contentsRect());
+    }
 }
 
 void FittingPanel::wheelEvent(QWheelEvent* event) {
@@ -64,36 +72,6 @@ void FittingPanel::wheelEvent(QWheelEvent* event) {
         return;
     }
     QCoreApplication::sendEvent(bar, event);
-}
-
-// The layout is given its minimum size whenever the panel is smaller, shifted by the bars:
-// the panel's contents margins, negative where the contents stick out, make the layout's
-// rectangle the contents' own, and what lies outside the panel is clipped.
-void FittingPanel::_fit() {
-    QLayout* contents = layout();
-    if (contents == nullptr || _fitting) {
-        return;
-    }
-    _fitting = true;
-    const QSize need = contents->minimumSize();
-    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int hidden_width = std::max(0, need.width() - width());
-    const int hidden_height = std::max(0, need.height() - height());
-    set_bar(_horizontal, hidden_width, width());
-    set_bar(_vertical, hidden_height, height());
-    _vertical->setGeometry(width() - extent, 0, extent,
-                           height() - (_horizontal->isVisible() ? extent : 0));
-    _horizontal->setGeometry(0, height() - extent, width() - (_vertical->isVisible() ? extent : 0),
-                             extent);
-    const int x = _horizontal->value();
-    const int y = _vertical->value();
-    const QMargins margins(-x, -y, -(hidden_width - x), -(hidden_height - y));
-    if (contentsMargins() != margins) {
-        setContentsMargins(margins);
-    }
-    _vertical->raise();
-    _horizontal->raise();
-    _fitting = false;
 }
 
 void FittingPanel::ensure_visible(const QWidget* child) {
@@ -122,6 +100,12 @@ void FittingPanel::_focus_changed(QWidget* now) {
     if (now != nullptr && now != this && isAncestorOf(now) && now->window() == window()) {
         ensure_visible(now);
     }
+}
+
+FittingLayout::FittingLayout(FittingPanel* panel) : QVBoxLayout(panel), _panel(panel) {}
+
+void FittingLayout::setGeometry(const QRect& rect) {
+    QVBoxLayout::setGeometry(_panel->contents_rect(rect, minimumSize()));
 }
 
 }  // namespace tondoreel

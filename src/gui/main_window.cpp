@@ -102,7 +102,7 @@ void MainWindow::_setup_ui() {
     // Scrolls its contents where the screen is too small for them (fitting_panel.h).
     auto* central = new FittingPanel;
     central->setObjectName("central");
-    auto* main_layout = new QVBoxLayout(central);
+    auto* main_layout = new FittingLayout(central);
     main_layout->setObjectName("main_layout");
     main_layout->setContentsMargins(20, 20, 20, 20);
     main_layout->setSpacing(12);
