@@ -45,6 +45,10 @@ public:
     void start();
     // Stops after the file in progress, leaving no partial file; the exit status becomes 130.
     void interrupt();
+    // Keeps the progress line within the terminal's width (progress_display.h).
+    void set_terminal_columns(ProgressDisplay::Columns columns) {
+        _progress.set_columns(std::move(columns));
+    }
 
 signals:
     void finished(int exit_status);

@@ -21,6 +21,7 @@
 #include "interrupt_watcher.h"
 #include "library_output.h"
 #include "output_stream.h"
+#include "terminal_width.h"
 #include "tondoreel_version.h"
 
 namespace {
@@ -185,6 +186,9 @@ int main(int argc, char** argv) {
     }
     tondoreel::CliRun run(options, std::move(inputs), write_out, write_err,
                           ::isatty(library_output.terminal_fd()) == 1, std::move(colors));
+    // The progress line follows the terminal's width, also when the terminal is resized.
+    tondoreel::TerminalWidth terminal_width(library_output.terminal_fd());
+    run.set_terminal_columns([&terminal_width] { return terminal_width.columns(); });
     QObject::connect(&watcher, &tondoreel::InterruptWatcher::interrupted, &run,
                      &tondoreel::CliRun::interrupt);
     QObject::connect(&run, &tondoreel::CliRun::finished, &app, [] { g_run_finished.store(true); });
