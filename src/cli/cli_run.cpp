@@ -99,6 +99,9 @@ void CliRun::_report_skipped() {
 void CliRun::_report_input_problems() {
     for (const InputProblem& problem : _inputs.problems) {
         _fail(problem.text, problem.message);
+        if (!problem.hint.isEmpty() && !_options.quiet) {
+            _err((terminal_text(problem.text) + ": " + problem.hint + '\n').toUtf8());
+        }
     }
 }
 
@@ -201,6 +204,7 @@ void CliRun::_on_all_completed() {
     _worker->wait();
     if (_interrupted) {
         if (!_options.quiet) {
+            _write_resume_hint();
             _err(CANCELLED_LINE);
         }
         emit finished(EXIT_INTERRUPTED);
@@ -208,6 +212,27 @@ void CliRun::_on_all_completed() {
     }
     _write_summary();
     emit finished(_failures > 0 || _output_failed ? EXIT_SOME_FAILED : EXIT_ALL_DONE);
+}
+
+// An interrupted run says how far it came and how to go on from there, before the line that
+// says it was cancelled (which stays the last).
+void CliRun::_write_resume_hint() {
+    const std::size_t videos = _inputs.videos.size();
+    const std::size_t finished = static_cast<std::size_t>(_done) + _skipped.size();
+    if (videos == 0 || finished >= videos) {
+        return;
+    }
+    QString hint = QStringLiteral("%1 of %2 videos done.").arg(_done).arg(videos);
+    // The colours alone leave nothing on disc that a second run could skip.
+    if (!_options.colors_only() && !_options.colors_source) {
+        hint += QStringLiteral(
+            " To resume, run the same command with --skip-existing: it skips the palettes "
+            "already made.");
+    }
+    _err((hint + '\n').toUtf8());
+    if (_err_is_terminal) {
+        _err("\r\x1b[K");  // as the progress bar leaves the line for what follows
+    }
 }
 
 // On a terminal, after more than one entry: how the run went, in one line.

@@ -66,6 +66,7 @@ private:
     void _fail(const QString& video, const QString& message, const QString& shown = {});
     void _write_result(const QByteArray& bytes);
     void _write_summary();
+    void _write_resume_hint();
 
     CliOptions _options;
     // The videos' names as given, every byte kept (name_text.h), and the arguments that

@@ -112,11 +112,35 @@ private:
     int _found = 0;
 };
 
-void add_folder(InputSet& inputs, const fs::path& folder, const QString& argument) {
+// Whether a supported video lies anywhere below `folder`, in its sub-folders (links to folders
+// not followed), looked for only so far: a folder of films sorted into folders wants -R, and
+// a search through a whole disc to say so would cost more than the hint is worth.
+bool videos_below(const fs::path& folder, const std::function<bool()>& stop) {
+    constexpr int MAX_ENTRIES_LOOKED_AT = 20000;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                        error);
+    for (int looked = 0; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (++looked > MAX_ENTRIES_LOOKED_AT || (stop && stop())) {
+            return false;
+        }
+        std::error_code ignored;
+        if (it.depth() > 0 && it->is_regular_file(ignored) && has_supported_extension(it->path())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void add_folder(InputSet& inputs, const fs::path& folder, const QString& argument,
+                const std::function<bool()>& stop) {
     try {
         const std::vector<fs::path> videos = videos_in_folder(folder);
         if (videos.empty()) {
-            inputs.problems.push_back({argument, QString::fromLatin1(NO_VIDEOS_IN_FOLDER)});
+            inputs.problems.push_back({argument, QString::fromLatin1(NO_VIDEOS_IN_FOLDER),
+                                       videos_below(folder, stop)
+                                           ? QString::fromLatin1(VIDEOS_IN_SUBFOLDERS_HINT)
+                                           : QString()});
         }
         for (const fs::path& video : videos) {
             inputs.videos.push_back({video, exact_text(video)});
@@ -141,7 +165,7 @@ InputSet collect_inputs(const QStringList& arguments, bool recursive,
         if (!fs::is_directory(path, ignored)) {
             inputs.videos.push_back({path, argument});
         } else if (!recursive) {
-            add_folder(inputs, path, argument);
+            add_folder(inputs, path, argument, stop);
         } else {
             FolderWalk walk(inputs, stop);
             if (walk.descend(path, argument) && walk.found() == 0 && !inputs.interrupted) {

@@ -21,6 +21,8 @@ struct InputVideo {
 struct InputProblem {
     QString text;
     QString message;
+    // What to do about it, when there is something to do: a line of its own after the failure.
+    QString hint{};
 };
 
 struct InputSet {
@@ -30,6 +32,9 @@ struct InputSet {
 };
 
 inline constexpr char NO_VIDEOS_IN_FOLDER[] = "No supported video files in folder";
+// Said after NO_VIDEOS_IN_FOLDER when the videos are in the folder's sub-folders.
+inline constexpr char VIDEOS_IN_SUBFOLDERS_HINT[] =
+    "its sub-folders hold videos: add -R (--recursive) to process them";
 
 // Each argument in order: a folder stands for the regular files directly inside it whose
 // extension is a supported video extension, sorted by name; anything else is taken as a video
