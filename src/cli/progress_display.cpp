@@ -92,7 +92,7 @@ int terminal_columns(const QString& text) {
 
 QString progress_line(const QString& label, const QString& name, int percent, int columns) {
     const QString shown_percent = QString::number(percent).rightJustified(3) + u'%';
-    const QString whole = label + shortened(name) + bar_of(percent, BAR_WIDTH) + shown_percent;
+    QString whole = label + shortened(name) + bar_of(percent, BAR_WIDTH) + shown_percent;
     const int room = columns - 1;
     if (columns <= 0 || terminal_columns(whole) <= room) {
         return whole;

@@ -305,8 +305,7 @@ void FileQueueWidget::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (event->matches(QKeySequence::Delete) ||
-        (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         emit delete_pressed();
         event->accept();
         return;

@@ -52,7 +52,7 @@ bool private_folder(const QString& folder) {
 }
 
 QString runtime_folder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && private_folder(runtime)) {
         return runtime;
     }

@@ -39,7 +39,7 @@ public:
     Role start(const QStringList& files);
 
     // The longest message a later start may send: thousands of paths, far from memory's end.
-    static constexpr qint64 MAX_MESSAGE_BYTES = 16 * 1024 * 1024;
+    static constexpr qint64 MAX_MESSAGE_BYTES = qint64{16} * 1024 * 1024;
 
 signals:
     // Another start of the program handed these files over (possibly none: raise the window).
