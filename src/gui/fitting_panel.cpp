@@ -36,8 +36,14 @@ FittingPanel::FittingPanel(QWidget* parent) : QWidget(parent) {
     _horizontal->setAccessibleName(QStringLiteral("Scroll the window's contents sideways"));
     connect(_vertical, &QScrollBar::valueChanged, this, &FittingPanel::_scrolled);
     connect(_horizontal, &QScrollBar::valueChanged, this, &FittingPanel::_scrolled);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* /*old*/, QWidget* now) { _focus_changed(now); });
+    _following_focus = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget* /*old*/, QWidget* now) { _focus_changed(now); });
+}
+
+// The focus moves while the widgets inside are taken apart, after this object has stopped
+// being a panel: the application's signal must not reach it then.
+FittingPanel::~FittingPanel() {
+    disconnect(_following_focus);
 }
 
 QRect FittingPanel::contents_rect(const QRect& given, const QSize& need) {

@@ -17,6 +17,9 @@ class FittingPanel : public QWidget {
 
 public:
     explicit FittingPanel(QWidget* parent = nullptr);
+    ~FittingPanel() override;
+    FittingPanel(const FittingPanel&) = delete;
+    FittingPanel& operator=(const FittingPanel&) = delete;
 
     QScrollBar* vertical_bar() const { return _vertical; }
     QScrollBar* horizontal_bar() const { return _horizontal; }
@@ -38,6 +41,7 @@ private:
     QScrollBar* _vertical = nullptr;
     QScrollBar* _horizontal = nullptr;
     bool _setting_bars = false;
+    QMetaObject::Connection _following_focus;
 };
 
 // The vertical box layout of a FittingPanel: wherever Qt lays it out, it lays its items out

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTimer>
+#include <optional>
 
 namespace tondoreel {
 
@@ -63,14 +64,31 @@ QString runtime_folder() {
     return private_folder(own) ? own : QString();
 }
 
+// The message: the mark, the payload's length, and the payload: each path in UTF-8 followed
+// by a NUL (no path holds one). Read back without trusting any count the sender could inflate.
 QByteArray message_of(const QStringList& files) {
     QByteArray payload;
-    QDataStream payload_stream(&payload, QIODevice::WriteOnly);
-    payload_stream << files;
+    for (const QString& file : files) {
+        payload += file.toUtf8() + '\0';
+    }
     QByteArray size;
     QDataStream size_stream(&size, QIODevice::WriteOnly);
     size_stream << static_cast<quint64>(payload.size());
     return QByteArray(MAGIC, MAGIC_BYTES) + size + payload;
+}
+
+std::optional<QStringList> files_of(const QByteArray& payload) {
+    if (!payload.isEmpty() && !payload.endsWith('\0')) {
+        return std::nullopt;
+    }
+    QStringList files;
+    qsizetype start = 0;
+    while (start < payload.size()) {
+        const qsizetype end = payload.indexOf('\0', start);
+        files << QString::fromUtf8(payload.mid(start, end - start));
+        start = end + 1;
+    }
+    return files;
 }
 
 }  // namespace
@@ -169,10 +187,8 @@ void SingleInstance::_read(QLocalSocket* socket) {
         return;  // the rest is on its way
     }
     socket->skip(HEADER_BYTES);
-    QStringList files;
-    QDataStream payload(socket->read(static_cast<qint64>(size)));
-    payload >> files;
-    if (payload.status() != QDataStream::Ok) {
+    const std::optional<QStringList> files = files_of(socket->read(static_cast<qint64>(size)));
+    if (!files) {
         socket->abort();
         return;
     }
@@ -180,7 +196,7 @@ void SingleInstance::_read(QLocalSocket* socket) {
     socket->putChar(TAKEN);
     socket->flush();
     socket->disconnectFromServer();
-    emit files_handed_over(files);
+    emit files_handed_over(*files);
 }
 
 }  // namespace tondoreel

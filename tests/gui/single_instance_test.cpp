@@ -230,11 +230,14 @@ void SingleInstanceTest::strangers_on_the_socket_are_turned_away_data() {
     QByteArray huge("TNDRPRO1");
     huge += QByteArray::fromHex("00000000ffffffff");
     QTest::newRow("too long") << huge;
-    // Our mark and a fitting length, then bytes that are no list.
-    QByteArray garbage("TNDRPRO1");
-    garbage +=
-        QByteArray::fromHex("0000000000000008") + QByteArray("\xff\xff\xff\xff\x00\x00\x00\x01", 8);
-    QTest::newRow("no list") << garbage;
+    // Our mark and a fitting length, then bytes that are no list of paths (the last one
+    // unended), or that claim a count of four thousand million.
+    QByteArray unended("TNDRPRO1");
+    unended += QByteArray::fromHex("0000000000000008") + QByteArray("abc\0defg", 8);
+    QTest::newRow("no list") << unended;
+    QByteArray counted("TNDRPRO1");
+    counted += QByteArray::fromHex("0000000000000008") + QByteArray::fromHex("ffffffff00000001");
+    QTest::newRow("a count") << counted;
 }
 
 void SingleInstanceTest::strangers_on_the_socket_are_turned_away() {
