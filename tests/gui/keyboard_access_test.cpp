@@ -19,6 +19,7 @@
 #include "gui/main_window.h"
 #include "gui_test_support.h"
 #include "test_video.h"
+#include "tondoreel_version.h"
 
 using namespace tondoreel;
 using namespace tondoreel::testing;
@@ -90,6 +91,8 @@ private slots:
     void every_control_has_a_name_and_a_description_data();
     void every_control_has_a_name_and_a_description();
     void rows_say_their_file_and_state();
+    void the_about_box_names_the_version_and_the_libraries_data();
+    void the_about_box_names_the_version_and_the_libraries();
 };
 
 void KeyboardAccessTest::ctrl_o_opens_the_file_dialog() {
@@ -296,6 +299,38 @@ void KeyboardAccessTest::rows_say_their_file_and_state() {
                              QStringLiteral("missing.mp4, failed: Could not open video file");
     }
     QVERIFY(found);
+}
+
+void KeyboardAccessTest::the_about_box_names_the_version_and_the_libraries_data() {
+    QTest::addColumn<bool>("by_key");
+    QTest::newRow("About button") << false;
+    QTest::newRow("F1") << true;
+}
+
+void KeyboardAccessTest::the_about_box_names_the_version_and_the_libraries() {
+    QFETCH(bool, by_key);
+    KeyboardFixture f;
+    f.driver.expect(click_standard_button(QMessageBox::Ok));
+    if (by_key) {
+        QTest::keyClick(&f.window, Qt::Key_F1);
+    } else {
+        QTest::keyClick(f.window.about_btn, Qt::Key_Return);
+    }
+    QCOMPARE(f.driver.seen().size(), 1);
+    const SeenDialog& about = f.driver.seen()[0];
+    QCOMPARE(about.title, QStringLiteral("About Tondoreel Pro"));
+    QCOMPARE(about.parent, &f.window);
+    const QStringList lines = about.text.split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("Tondoreel Pro ") + QString::fromLatin1(VERSION));
+    for (const char* library : {"Qt ", "OpenCV ", "FFmpeg ", "zlib "}) {
+        const auto named = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QLatin1String(library)) &&
+                   line.size() > static_cast<qsizetype>(qstrlen(library));
+        });
+        QVERIFY2(named != lines.end(), library);
+    }
+    QVERIFY(about.text.contains(QString::fromLatin1(qVersion())));
+    QCOMPARE(about.button_texts, QStringList{QStringLiteral("OK")});
 }
 
 QTEST_MAIN(KeyboardAccessTest)
