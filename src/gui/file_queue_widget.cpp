@@ -28,7 +28,7 @@ constexpr int PALETTE_PATH_ROLE = Qt::UserRole;
 constexpr int PALETTE_COLORS_ROLE = Qt::UserRole + 1;
 constexpr int PALETTE_PROFILE_ROLE = Qt::UserRole + 2;
 
-// The mark of a palette made from fewer frames than planned, at the end of its row.
+// The mark of a palette made from fewer frames than planned, beside its disc.
 const QString WARNING_MARK = QStringLiteral("\u26A0\uFE0F");
 
 bool shows_warning_mark(const QModelIndex& index) {
@@ -54,19 +54,34 @@ public:
         return {own.width(), std::max(own.height(), disc_row.height())};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!shows_warning_mark(index)) {
+protected:
+    // A palette made from fewer frames than planned shows the warning mark right after its
+    // disc: the row's decoration becomes the disc and the mark side by side, and its text moves
+    // over by the mark's width. The row's text itself stays as it is.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!shows_warning_mark(index) || option->icon.isNull()) {
             return;
         }
-        // Over the row's end, where a long name is already cut short: the name's start, which
-        // tells the files apart, stays readable.
-        painter->save();
-        const int margin = option.fontMetrics.horizontalAdvance(u' ');
-        painter->drawText(option.rect.adjusted(0, 0, -margin, 0), Qt::AlignRight | Qt::AlignVCenter,
-                          WARNING_MARK);
-        painter->restore();
+        const QSize disc = option->decorationSize;
+        const QWidget* widget = option->widget;
+        const qreal ratio = widget != nullptr ? widget->devicePixelRatioF() : 1.0;
+        const QSize both(disc.width() * 2 + disc.width() / 4, disc.height());
+        QPixmap marked(both * ratio);
+        marked.setDevicePixelRatio(ratio);
+        marked.fill(Qt::transparent);
+        QPainter painter(&marked);
+        painter.drawPixmap(0, 0, option->icon.pixmap(disc, ratio));
+        // The colour emoji where there is one: a yellow sign reads as a warning at a glance.
+        QFont font = option->font;
+        font.setFamilies({QStringLiteral("Noto Color Emoji"), option->font.family()});
+        font.setPixelSize(std::max(1, disc.height() * 3 / 4));
+        painter.setFont(font);
+        painter.drawText(QRect(both.width() - disc.width(), 0, disc.width(), disc.height()),
+                         Qt::AlignCenter, WARNING_MARK);
+        painter.end();
+        option->icon = QIcon(marked);
+        option->decorationSize = both;
     }
 };
 

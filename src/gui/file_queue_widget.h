@@ -56,7 +56,7 @@ public:
     // What a person should know about row `index` beyond its text, shown when the pointer
     // rests on it; an empty text removes it. A row number the list does not have is ignored.
     // A row with a palette and a warning (fewer frames read than planned) also carries a
-    // warning mark, at the row's end, so that it shows without hovering the row.
+    // warning mark beside its disc, so that it shows without hovering the row.
     void set_row_warning(int index, const QString& warning);
     // Whether row `index` shows that mark.
     bool has_warning_mark(int index) const;

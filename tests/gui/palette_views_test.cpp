@@ -167,22 +167,26 @@ void PaletteViewsTest::a_palette_made_from_fewer_frames_is_marked_on_its_row() {
     QVERIFY(!queue.has_warning_mark(0));  // read in full
     QVERIFY(queue.has_warning_mark(1));   // cut short
     QVERIFY(!queue.has_warning_mark(2));  // failed: its text says so already
-    // The row's text stays as it always was; the mark is drawn at the row's end.
+    // The row's text stays as it always was; the mark, a yellow sign, is drawn right after the
+    // disc, where the plain row shows its green tick.
     QCOMPARE(queue.item(1)->text(), QStringLiteral("\u2705 cut.avi"));
-    const QRect row = queue.visualItemRect(queue.item(1));
-    const QImage marked = queue.viewport()->grab(row).toImage();
-    const QImage plain = queue.viewport()->grab(queue.visualItemRect(queue.item(0))).toImage();
-    const auto right_end_differs = [&] {
-        for (int x = marked.width() - marked.width() / 8; x < marked.width(); ++x) {
-            for (int y = 0; y < marked.height(); ++y) {
-                if (marked.pixel(x, y) != plain.pixel(x, y)) {
+    const auto yellow_beside_the_disc = [&](int row) {
+        const QImage shown =
+            queue.viewport()->grab(queue.visualItemRect(queue.item(row))).toImage();
+        const int side = queue.disc_side();
+        const qreal ratio = shown.devicePixelRatio();
+        for (int x = static_cast<int>(side * ratio); x < static_cast<int>(4 * side * ratio); ++x) {
+            for (int y = 0; y < shown.height(); ++y) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 180 && c.green() > 120 && c.blue() < 90) {
                     return true;
                 }
             }
         }
         return false;
     };
-    QVERIFY(right_end_differs());
+    QVERIFY(yellow_beside_the_disc(1));
+    QVERIFY(!yellow_beside_the_disc(0));
     // Screen readers hear it too.
     QVERIFY(queue.item(1)
                 ->data(Qt::AccessibleDescriptionRole)
