@@ -23,9 +23,10 @@ tmux_ new-session -d -s run -x 80 -y 24 \
 
 # The rows of the screen that hold the progress line: "[1/1]" starts it, "%" ends it.
 progress_rows() { tmux_ capture-pane -p -t run | grep -c '\[1/1\]' || true; }
-# Columns, not bytes: the ellipsis of a cut name is three bytes and one column.
+# The widest row of the progress line, in columns, not bytes: the ellipsis of a cut name is
+# three bytes and one column. (The result line that ends the run may wrap: it is written once.)
 widest_row() {
-  tmux_ capture-pane -p -t run | sed 's/\xe2\x80\xa6/./g' |
+  tmux_ capture-pane -p -t run | { grep '\[1/1\]' || true; } | sed 's/\xe2\x80\xa6/./g' |
     awk '{ if (length($0) > w) w = length($0) } END { print w + 0 }'
 }
 finished() { tmux_ capture-pane -p -t run | grep -q '^DONE'; }
