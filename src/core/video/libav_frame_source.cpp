@@ -34,20 +34,6 @@ Ratio ratio_of(AVRational r) {
     return {.num = r.num, .den = r.den};
 }
 
-// One decoder thread per processor this process may run on: in a container or under taskset
-// that is fewer than the machine has, and each thread holds its own frames.
-int decoder_threads() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count > 0) {
-            return count;
-        }
-    }
-    return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-}
-
 // Matroska's segment duration counts from timestamp zero, not from the first frame, and its
 // average frame rate is a guess.
 bool duration_counts_from_zero(const AVFormatContext& input) {
@@ -63,6 +49,18 @@ bool film_coding(const AVCodecParameters& parameters) {
 }
 
 }  // namespace
+
+int decoder_thread_count() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) {
+            return count;
+        }
+    }
+    return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+}
 
 LibavFrameSource::LibavFrameSource(ReadingStop stop) : _stop(std::move(stop)) {
     _picture_pts = AV_NOPTS_VALUE;
@@ -128,7 +126,7 @@ bool LibavFrameSource::_open_stream(unsigned index) {
     if (_decoder == nullptr) {
         return false;
     }
-    _decoder->thread_count = decoder_threads();
+    _decoder->thread_count = decoder_thread_count();
     if (avcodec_parameters_to_context(_decoder, parameters) < 0 ||
         avcodec_open2(_decoder, codec, nullptr) < 0) {
         avcodec_free_context(&_decoder);

@@ -105,4 +105,8 @@ private:
     std::unique_ptr<FrameConverter> _converter;
 };
 
+// The decoder's threads: one per processor the calling thread may run on (in a container or
+// under taskset, fewer than the machine has; each thread holds frames of its own).
+int decoder_thread_count();
+
 }  // namespace tondoreel
