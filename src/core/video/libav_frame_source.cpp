@@ -97,11 +97,8 @@ bool LibavFrameSource::open(const std::filesystem::path& path) {
         return false;
     }
     // The backend takes the first video stream, and fails when its decoder cannot be opened.
-    for (unsigned i = 0; i < _input->nb_streams; ++i) {
-        if (_input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            _open_stream(i);
-            break;
-        }
+    if (const int video = first_video_stream(*_input); video >= 0) {
+        _open_stream(static_cast<unsigned>(video));
     }
     if (!_opened() || _picture == nullptr || _packet == nullptr) {
         release();
