@@ -447,11 +447,11 @@ TEST_F(ReaderStop, StoppedWhileReadingEndsTheReading) {
 }
 
 // The decoder takes as many threads as the reading's thread may use processors, not as the
-// machine has.
+// machine has, and never more than its ceiling.
 TEST(ReaderThreads, FollowTheProcessorsTheThreadMayUse) {
     cpu_set_t all;
     ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
-    EXPECT_EQ(decoder_thread_count(), CPU_COUNT(&all));
+    EXPECT_EQ(decoder_thread_count(), std::min(CPU_COUNT(&all), MAX_DECODER_THREADS));
     int first = 0;
     while (!CPU_ISSET(first, &all)) {
         ++first;

@@ -53,13 +53,14 @@ bool film_coding(const AVCodecParameters& parameters) {
 int decoder_thread_count() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
+    int count = 0;
     if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count > 0) {
-            return count;
-        }
+        count = CPU_COUNT(&allowed);
     }
-    return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    if (count < 1) {
+        count = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    }
+    return std::min(count, MAX_DECODER_THREADS);
 }
 
 LibavFrameSource::LibavFrameSource(ReadingStop stop) : _stop(std::move(stop)) {
