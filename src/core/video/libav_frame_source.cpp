@@ -79,7 +79,7 @@ bool LibavFrameSource::_stopped() const {
     return _stop.requested();
 }
 
-void LibavFrameSource::set_converters(StreamConverterFactory converters) {
+void LibavFrameSource::set_converters(StreamConverterFactory&& converters) {
     _converters = std::move(converters);
     _converter.reset();
 }

@@ -64,7 +64,7 @@ public:
     void release() override;
 
     std::optional<StreamColor> stream_color() const override { return _color; }
-    void set_converters(StreamConverterFactory converters) override;
+    void set_converters(StreamConverterFactory&& converters) override;
     std::optional<StreamExtent> known_extent() const override { return _extent; }
 
     // The open stream's colour record: its tags once opened, completed from the first picture
