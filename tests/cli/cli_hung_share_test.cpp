@@ -195,7 +195,8 @@ void CliHungShareTest::a_file_stuck_late_in_its_opening_costs_itself_alone() {
     }
     std::ifstream in(stuck_file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    QVERIFY2(bytes.rfind("moov") > 128 * 1024, "the index must lie past what the share answers");
+    QVERIFY2(bytes.rfind("moov") > std::size_t{128} * 1024,
+             "the index must lie past what the share answers");
 
     TempDir local;
     const QString stuck = text(share.path() / stuck_file.filename());
