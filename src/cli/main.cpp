@@ -186,10 +186,10 @@ int main(int argc, char** argv) {
         tondoreel::keep_shard(inputs.videos, *options.shard);
         tondoreel::keep_shard(colors, *options.shard);
     }
-    tondoreel::CliRun run(options, std::move(inputs), write_out, write_err,
-                          ::isatty(library_output.terminal_fd()) == 1, std::move(colors));
     // The progress line follows the terminal's width, also when the terminal is resized.
     tondoreel::TerminalWidth terminal_width(library_output.terminal_fd());
+    tondoreel::CliRun run(options, std::move(inputs), write_out, write_err,
+                          ::isatty(library_output.terminal_fd()) == 1, std::move(colors));
     run.set_terminal_columns([&terminal_width] { return terminal_width.columns(); });
     QObject::connect(&watcher, &tondoreel::InterruptWatcher::interrupted, &run,
                      &tondoreel::CliRun::interrupt);
