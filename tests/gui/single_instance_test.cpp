@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "batch/name_text.h"
+#include "gui/application.h"
 #include "gui/main_window.h"
 #include "gui/window_command_line.h"
 #include "gui_test_support.h"
@@ -125,6 +126,7 @@ private slots:
     void help_and_version_print_without_a_display_data();
     void help_and_version_print_without_a_display();
     void after_a_double_dash_every_argument_is_a_file();
+    void the_window_handed_files_comes_to_the_front();
 };
 
 void SingleInstanceTest::a_second_start_hands_its_files_to_the_open_window() {
@@ -306,6 +308,18 @@ void SingleInstanceTest::after_a_double_dash_every_argument_is_a_file() {
     QVERIFY(window_version_text().startsWith(QStringLiteral("tondoreel-pro ")));
     QVERIFY(window_help_text().startsWith(
         QStringLiteral("Usage: tondoreel-pro [options] [VIDEO...]\n")));
+}
+
+void SingleInstanceTest::the_window_handed_files_comes_to_the_front() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    bring_to_front(window);
+    QTRY_VERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY(window.isActiveWindow());
 }
 
 QTEST_MAIN(SingleInstanceTest)
