@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "ffmpeg_fixtures.h"
 #include "hung_share.h"
 #include "program_runs.h"
 #include "test_video.h"
@@ -109,20 +110,32 @@ void CliHungShareTest::a_file_stuck_in_its_opening_costs_itself_alone() {
 // with a folder per film, some deeper down): the run gives up on three of them, reads none of
 // the others (they fail at once, each with its own line, naming the share) and makes the video
 // that lives elsewhere. Every video is accounted for, in the output and in the exit status, and
-// ten stuck films hold no more threads than three.
+// ten stuck films hold no more threads than three, however many each holds.
 void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_once_data() {
     QTest::addColumn<bool>("folder_per_film");
-    QTest::newRow("one folder") << false;
-    QTest::newRow("a folder per film") << true;
+    QTest::addColumn<bool>("mid_film");
+    QTest::newRow("one folder") << false << false;
+    QTest::newRow("a folder per film") << true << false;
+    // Each film answers its first half: its reading hangs with its decoders open, their
+    // threads with it.
+    QTest::newRow("a folder per film, hung mid-film") << true << true;
 }
 
 void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_once() {
     QFETCH(bool, folder_per_film);
+    QFETCH(bool, mid_film);
     if (const HungShare share; !share.failure().isEmpty()) {
         QSKIP(qPrintable(share.failure()));
     }
     TempDir local;
     const QString elsewhere = text(make_clip(local / "elsewhere.avi"));
+    // A minute of H.264 with its index first, so that opening it reads only its beginning.
+    const fs::path film_source = local / "film.mp4";
+    if (mid_film &&
+        !run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=24:d=60", "-c:v", "libx264",
+                     "-pix_fmt", "yuv420p", "-movflags", "+faststart", film_source.string()})) {
+        QSKIP("ffmpeg is not installed");
+    }
     // What is wrong with the films' lines, if anything; `while_held` sees the process once it
     // has written them.
     const auto run_films = [&](int films, const std::function<void(qint64)>& while_held) {
@@ -133,11 +146,16 @@ void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_onc
         QStringList arguments{"--colors-only", "-q", "--wedges", "4", "--read-timeout", "1"};
         for (int i = 0; i < films; ++i) {
             const std::string number = std::to_string(i);
-            const fs::path film = !folder_per_film ? fs::path("stuck " + number + ".avi")
-                                  : i % 2 == 0     ? fs::path("film " + number) / "stuck.avi"
-                                                   : fs::path("films") / number / "x" / "stuck.avi";
+            const std::string name = mid_film ? "late.mp4" : "stuck.avi";
+            const fs::path film = !folder_per_film ? fs::path(number + " " + name)
+                                  : i % 2 == 0     ? fs::path("film " + number) / name
+                                                   : fs::path("films") / number / "x" / name;
             fs::create_directories((share.backing() / film).parent_path());
-            make_clip(share.backing() / film);
+            if (mid_film) {
+                fs::copy_file(film_source, share.backing() / film);
+            } else {
+                make_clip(share.backing() / film);
+            }
             arguments << text(share.path() / film);
         }
         arguments << elsewhere;

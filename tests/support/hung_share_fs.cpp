@@ -4,6 +4,10 @@
 //
 //   hung_share_fs MOUNTPOINT BACKING_FOLDER
 //
+// A file whose name holds "late" answers the reads of its first half and hangs on the others,
+// as a share that stops answering in the middle of a film: by then its reading has opened its
+// decoder.
+//
 // Prints "mounted" once the share is there, and "blocked NAME" each time a read starts to hang.
 // A line "release" on standard input lets every hung read, and every later one, go on; a line
 // "count" is answered with "files N": how many files had a read hang so far. The end of
@@ -40,9 +44,23 @@ std::string backing_path(const char* path) {
     return g_backing + path;
 }
 
-bool hangs(const char* path) {
+bool name_holds(const char* path, const char* word) {
     const char* name = std::strrchr(path, '/');
-    return std::strstr(name == nullptr ? path : name, "stuck") != nullptr;
+    return std::strstr(name == nullptr ? path : name, word) != nullptr;
+}
+
+bool hangs(const char* path) {
+    return name_holds(path, "stuck") || name_holds(path, "late");
+}
+
+// Whether a read of `size` bytes at `offset` of the file `fd` at `path` hangs.
+bool read_hangs(const char* path, int fd, size_t size, off_t offset) {
+    if (name_holds(path, "stuck")) {
+        return true;
+    }
+    struct stat status {};
+    return name_holds(path, "late") && ::fstat(fd, &status) == 0 &&
+           offset + static_cast<off_t>(size) > status.st_size / 2;
 }
 
 void say(const std::string& line) {
@@ -88,7 +106,7 @@ int share_open(const char* path, fuse_file_info* file) {
 }
 
 int share_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-    if (hangs(path)) {
+    if (read_hangs(path, static_cast<int>(file->fh), size, offset)) {
         std::unique_lock lock(g_mutex);
         if (!g_released) {
             g_hung_files.insert(path);
