@@ -88,7 +88,9 @@ void send_sanitizer_reports_to(int fd) {
         // that one had. The copies stay open with the process, since a runtime may have closed
         // its own already, and closing the number again could close someone else's file.
         const int own = fd == STDERR_FILENO ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        set_report_fd(reinterpret_cast<void*>(static_cast<std::uintptr_t>(own < 0 ? fd : own)));
+        // The runtimes take the descriptor's number in a pointer's place.
+        set_report_fd(reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
+            static_cast<std::uintptr_t>(own < 0 ? fd : own)));
     }
 }
 

@@ -1156,6 +1156,7 @@ void ProcessingWorkerTest::a_share_that_stops_answering_costs_a_bounded_number_o
             }
         };
         std::vector<VideoFile> files;
+        files.reserve(static_cast<std::size_t>(stuck) + 2);
         for (int i = 0; i < stuck; ++i) {
             files.push_back(entry(dir / ("film " + std::to_string(i)) / "v.avi"));
         }

@@ -207,7 +207,7 @@ protected:
         const UnknownTagsCase& c = GetParam();
         std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=128x96:r=24:d=1"};
         args.insert(args.end(), c.encoding.begin(), c.encoding.end());
-        const fs::path path = _folder / c.file;
+        fs::path path = _folder / c.file;
         for (const char* tag : {"-color_trc", "-color_primaries", "-colorspace"}) {
             args.insert(args.end(), {tag, "bt709"});
         }
