@@ -187,8 +187,6 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
             if (const std::optional<std::filesystem::path> share = _share_given_up(entry.video)) {
                 throw ShareGivenUp(*share);
             }
-        }
-        if (scan) {
             result.colors = _extract(index, entry, result);
             emit file_progress(index, COLORS_KNOWN_PERCENT);
         } else if (entry.make_folder) {
