@@ -146,7 +146,7 @@ void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_onc
         QStringList arguments{"--colors-only", "-q", "--wedges", "4", "--read-timeout", "1"};
         for (int i = 0; i < films; ++i) {
             const std::string number = std::to_string(i);
-            const std::string name = mid_film ? "late.mp4" : "stuck.avi";
+            const std::string name = mid_film ? "midway.mp4" : "stuck.avi";
             const fs::path film = !folder_per_film ? fs::path(number).concat(" " + name)
                                   : i % 2 == 0     ? fs::path("film " + number) / name
                                                    : fs::path("films") / number / "x" / name;

@@ -4,7 +4,7 @@
 //
 //   hung_share_fs MOUNTPOINT BACKING_FOLDER
 //
-// A file whose name holds "late" answers the reads of its first half and hangs on the others,
+// A file whose name holds "midway" answers the reads of its first half and hangs on the others,
 // as a share that stops answering in the middle of a film: by then its reading has opened its
 // decoder.
 //
@@ -50,7 +50,7 @@ bool name_holds(const char* path, const char* word) {
 }
 
 bool hangs(const char* path) {
-    return name_holds(path, "stuck") || name_holds(path, "late");
+    return name_holds(path, "stuck") || name_holds(path, "midway");
 }
 
 // Whether a read of `size` bytes at `offset` of the file `fd` at `path` hangs.
@@ -59,7 +59,7 @@ bool read_hangs(const char* path, int fd, size_t size, off_t offset) {
         return true;
     }
     struct stat status {};
-    return name_holds(path, "late") && ::fstat(fd, &status) == 0 &&
+    return name_holds(path, "midway") && ::fstat(fd, &status) == 0 &&
            offset + static_cast<off_t>(size) > status.st_size / 2;
 }
 
