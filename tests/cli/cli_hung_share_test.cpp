@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/video/libav_frame_source.h"
 #include "ffmpeg_fixtures.h"
 #include "hung_share.h"
 #include "program_runs.h"
@@ -196,6 +197,14 @@ void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_onc
         }
     });
     QVERIFY2(three.isEmpty(), qPrintable(three));
+    if (mid_film) {
+        // Whatever the machine's processors: each stuck reading holds its decoder's threads and
+        // a few of its own (18 in all here, on 15 processors), beside the few of the process.
+        constexpr int PROCESS_THREADS = 8;
+        constexpr int STUCK_READING_THREADS = MAX_DECODER_THREADS + 4;
+        QVERIFY2(three_threads <= PROCESS_THREADS + 3 * STUCK_READING_THREADS,
+                 qPrintable(QString::number(three_threads)));
+    }
     int ten_threads = 0;
     const auto ten = run_films(10, [&](qint64 pid) {
         // Whether it came down in time is the check below, on the count it ended with.
