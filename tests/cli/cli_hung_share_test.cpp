@@ -118,16 +118,21 @@ void CliHungShareTest::a_file_stuck_in_its_opening_costs_itself_alone() {
 void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_once_data() {
     QTest::addColumn<bool>("folder_per_film");
     QTest::addColumn<bool>("mid_film");
-    QTest::newRow("one folder") << false << false;
-    QTest::newRow("a folder per film") << true << false;
+    QTest::addColumn<bool>("through_link");
+    QTest::newRow("one folder") << false << false << false;
+    QTest::newRow("a folder per film") << true << false << false;
     // Each film answers its first half: its reading hangs with its decoders open, their
     // threads with it.
-    QTest::newRow("a folder per film, hung mid-film") << true << true;
+    QTest::newRow("a folder per film, hung mid-film") << true << true << false;
+    // The films are named through a link that lies beside the video elsewhere: their share is
+    // the one the link leads to, and the video elsewhere is still read.
+    QTest::newRow("a folder per film, through a link") << true << false << true;
 }
 
 void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_once() {
     QFETCH(bool, folder_per_film);
     QFETCH(bool, mid_film);
+    QFETCH(bool, through_link);
     if (const HungShare share; !share.failure().isEmpty()) {
         QSKIP(qPrintable(share.failure()));
     }
@@ -147,6 +152,11 @@ void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_onc
         if (!share.failure().isEmpty()) {
             return share.failure();
         }
+        const fs::path named = through_link ? local / "link to the share" : share.path();
+        if (through_link) {
+            fs::remove(named);
+            fs::create_directory_symlink(share.path(), named);
+        }
         QStringList arguments{"--colors-only", "-q", "--wedges", "4", "--read-timeout", "1"};
         for (int i = 0; i < films; ++i) {
             const std::string number = std::to_string(i);
@@ -160,7 +170,7 @@ void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_onc
             } else {
                 make_clip(share.backing() / film);
             }
-            arguments << text(share.path() / film);
+            arguments << text(named / film);
         }
         arguments << elsewhere;
         const Result result = run_until_answered(share, arguments, films + 1, while_held);
