@@ -287,7 +287,9 @@ void ProcessingWorker::_count_given_up(const std::filesystem::path& video,
                                        std::optional<std::uint64_t> device) {
     const std::vector<FileShare> mounts = read_mount_table();
     const std::filesystem::path folder = folder_of(video);
-    FileShare share{0, folder};  // no mount table: the folder stands for its share
+    // Neither known (no mount table, as without /proc): all such videos count as of one share,
+    // named after the folder of the first.
+    FileShare share{0, folder};
     if (device) {
         share.device = *device;
         share.mount_point = mount_point_of(share.device, folder, mounts);
