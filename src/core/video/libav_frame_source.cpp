@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/mathematics.h>
 }
 
 #include <unistd.h>
@@ -148,6 +149,7 @@ bool LibavFrameSource::open(const std::filesystem::path& path) {
         release();
         return false;
     }
+    _start_skipping();
     return true;
 }
 
@@ -203,17 +205,11 @@ double LibavFrameSource::frame_height() {
     return _rotation_angle % 180 != 0 ? _frame_width : _frame_height;
 }
 
-bool LibavFrameSource::_grab_frame() {
-    // Stopped, not even a picture the decoder already holds is handed out.
-    if (!_opened() || _stopped()) {
-        return false;
-    }
-    if (_video->nb_frames > 0 && _frame_number > _video->nb_frames) {
-        return false;  // leaves the last timestamp as it was, as the backend does
-    }
-    _picture_pts = AV_NOPTS_VALUE;
-    // A picture the decoder still holds from packets sent before; the backend takes no
-    // timestamp from it.
+// The decoder's next picture into _picture, as the backend gets it: first one the decoder
+// still holds from packets sent before (the backend takes no timestamp from it), else packet
+// after packet. Packets of frames left out never reach the decoder.
+bool LibavFrameSource::_decode_next() {
+    _held_pts = AV_NOPTS_VALUE;
     bool valid = avcodec_receive_frame(_decoder, _picture) >= 0;
     int failures = 0;
     while (!valid) {
@@ -241,13 +237,19 @@ bool LibavFrameSource::_grab_frame() {
             }
             continue;
         }
+        if (_packet->data != nullptr && _leave_out(*_packet)) {
+            continue;
+        }
         if (avcodec_send_packet(_decoder, _packet) < 0) {
             break;
+        }
+        if (_packet->data != nullptr) {
+            _skipping.sent(_index_of(_packet->pts));
         }
         ret = avcodec_receive_frame(_decoder, _picture);
         if (ret >= 0) {
             const std::int64_t pts = _picture->pts;
-            _picture_pts = pts != AV_NOPTS_VALUE && pts != 0 ? pts : _picture->pkt_dts;
+            _held_pts = pts != AV_NOPTS_VALUE && pts != 0 ? pts : _picture->pkt_dts;
             valid = true;
         } else if (ret == AVERROR(EAGAIN)) {
             continue;
@@ -256,12 +258,135 @@ bool LibavFrameSource::_grab_frame() {
         }
     }
     if (valid) {
-        ++_frame_number;
-        if (_first_frame_number < 0) {
-            _first_frame_number = _dts_to_frame_number(_picture_pts);
-        }
+        ++_frames_decoded;
     }
     return valid;
+}
+
+// Delivers the next frame: the decoder's next picture, or a frame left out that is due before
+// it (the picture then waits in _picture for the next call).
+bool LibavFrameSource::_grab_frame() {
+    // Stopped, not even a picture the decoder already holds is handed out.
+    if (!_opened() || _stopped()) {
+        return false;
+    }
+    if (_video->nb_frames > 0 && _frame_number > _video->nb_frames) {
+        return false;  // leaves the last timestamp as it was, as the backend does
+    }
+    _picture_pts = AV_NOPTS_VALUE;
+    if (!_held) {
+        _held = _decode_next();
+        if (!_held && _stopped()) {
+            return false;
+        }
+    }
+    const std::optional<std::int64_t> index =
+        _held ? _index_of(_picture->pts) : std::optional<std::int64_t>();
+    if (_held ? index && _skipping.left_out_before(*index) : _skipping.has_left_out()) {
+        _skipping.deliver_left_out();
+        ++_frame_number;
+        return true;
+    }
+    if (!_held) {
+        return false;
+    }
+    _held = false;
+    _picture_pts = _held_pts;
+    _skipping.deliver_picture(index);
+    ++_frame_number;
+    if (_first_frame_number < 0) {
+        _first_frame_number = _dts_to_frame_number(_picture_pts);
+    }
+    return true;
+}
+
+// Whether the next frame delivered would be one left out, which a read cannot convert.
+bool LibavFrameSource::_next_is_left_out() {
+    if (!_opened() || !_skipping.has_left_out() || _stopped()) {
+        return false;
+    }
+    if (!_held) {
+        _held = _decode_next();
+        if (!_held) {
+            return !_stopped();
+        }
+    }
+    const std::optional<std::int64_t> index = _index_of(_picture->pts);
+    return index && _skipping.left_out_before(*index);
+}
+
+// The frame a timestamp stands for, counted in the stream's mean frame duration; nothing
+// without a timestamp or a frame rate.
+std::optional<std::int64_t> LibavFrameSource::_index_of(std::int64_t pts) const {
+    const AVRational rate = _video->avg_frame_rate;
+    if (pts == AV_NOPTS_VALUE || rate.num <= 0 || rate.den <= 0 || _video->time_base.num <= 0 ||
+        _video->time_base.den <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t index = av_rescale_q(pts, _video->time_base, av_inv_q(rate));
+    if (index == INT64_MIN) {
+        return std::nullopt;  // out of range
+    }
+    return index;
+}
+
+// The frames of this opening's stream that can be left out: those its bitstream tells are no
+// reference, once the plan of reads is known.
+void LibavFrameSource::_start_skipping() {
+    _skipping = FrameSkipPolicy();
+    _skipping.restart(0);
+    _held = false;
+    _frames_decoded = 0;
+    _frames_left_out = 0;
+    BitstreamKind kind = BitstreamKind::other;
+    if (_video != nullptr) {
+        switch (_video->codecpar->codec_id) {
+            case AV_CODEC_ID_H264:
+                kind = BitstreamKind::h264;
+                break;
+            case AV_CODEC_ID_HEVC:
+                kind = BitstreamKind::hevc;
+                break;
+            case AV_CODEC_ID_MPEG1VIDEO:
+            case AV_CODEC_ID_MPEG2VIDEO:
+                kind = BitstreamKind::mpeg12;
+                break;
+            default:
+                break;
+        }
+    }
+    const AVCodecParameters* parameters = _video != nullptr ? _video->codecpar : nullptr;
+    const std::span<const std::uint8_t> extradata =
+        parameters != nullptr && parameters->extradata != nullptr
+            ? std::span<const std::uint8_t>(parameters->extradata,
+                                            static_cast<std::size_t>(parameters->extradata_size))
+            : std::span<const std::uint8_t>();
+    _non_reference = NonReferencePackets(kind, extradata);
+}
+
+void LibavFrameSource::plan_reads(std::span<const std::int64_t> frames) {
+    _skipping.plan(frames);
+}
+
+// Leaves a packet out when the bitstream calls it no reference, nothing marks it as needed
+// (a keyframe, one the decoder must decode for the next ones, a damaged one) and the policy
+// can place its frame.
+bool LibavFrameSource::_leave_out(const AVPacket& packet) {
+    if (!_non_reference.supported() || !_skipping.planned()) {
+        return false;
+    }
+    const bool droppable = _non_reference.is_droppable(
+        {packet.data, static_cast<std::size_t>(std::max(packet.size, 0))});
+    if (!droppable ||
+        (packet.flags & (AV_PKT_FLAG_KEY | AV_PKT_FLAG_DISCARD | AV_PKT_FLAG_CORRUPT)) != 0) {
+        return false;
+    }
+    const std::optional<std::int64_t> index = _index_of(packet.pts);
+    if (!index || !_skipping.leave_out(*index)) {
+        return false;
+    }
+    ++_frames_left_out;
+    return true;
 }
 
 bool LibavFrameSource::grab() {
@@ -287,6 +412,9 @@ bool LibavFrameSource::seek(std::int64_t frame) {
             av_seek_frame(_input, _stream, time_stamp, AVSEEK_FLAG_BACKWARD);
         }
         avcodec_flush_buffers(_decoder);
+        _held = false;
+        _skipping.restart(0);
+        _skipping.protect(frame);
         if (target <= 0) {
             _frame_number = 0;
             break;
@@ -297,6 +425,7 @@ bool LibavFrameSource::seek(std::int64_t frame) {
             break;
         }
         _frame_number = wrapping_sub(_dts_to_frame_number(_picture_pts), _first_frame_number);
+        _skipping.set_caller_next(wrapping_add(_frame_number, 1));
         if (_frame_number < 0 || _frame_number > target - 1) {
             // Landed past the frame (or nowhere): start further back, unless there is no
             // further back.
@@ -314,6 +443,7 @@ bool LibavFrameSource::seek(std::int64_t frame) {
         ++_frame_number;
         break;
     }
+    _skipping.set_caller_next(frame);
     return true;
 }
 
@@ -358,6 +488,12 @@ bool LibavFrameSource::_retrieve(cv::Mat& frame) {
 }
 
 bool LibavFrameSource::read(cv::Mat& frame) {
+    if (_next_is_left_out()) {
+        // A frame the plan did not list: found again by seeking, and nothing more left out.
+        const std::int64_t number = _skipping.caller_next();
+        _skipping.give_up();
+        seek(number);
+    }
     if (!_grab_frame()) {
         frame.release();
         return false;
@@ -392,6 +528,7 @@ void LibavFrameSource::release() {
     _frame_height = 0;
     _converted_once = false;
     _rotation_angle = 0;
+    _start_skipping();
 }
 
 std::unique_ptr<FrameSource> make_libav_frame_source(StreamConverterFactory converters,
