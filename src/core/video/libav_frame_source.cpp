@@ -149,7 +149,7 @@ bool LibavFrameSource::open(const std::filesystem::path& path) {
         release();
         return false;
     }
-    _start_skipping();
+    _start_skipping(path);
     return true;
 }
 
@@ -315,6 +315,35 @@ bool LibavFrameSource::_next_is_left_out() {
     return index && _skipping.left_out_before(*index);
 }
 
+// A read of a frame that was left out, which only a read the plan did not list meets: the
+// reading since the decoder last started is done again decoding everything, and nothing more is
+// left out of the file, so that this frame and every position after are what they would have
+// been. A seek started it: the seek is made again; the opening did: the file is opened again.
+bool LibavFrameSource::_decode_again() {
+    const std::int64_t next = _skipping.caller_next();
+    const std::int64_t decoded = _frames_decoded;
+    const std::int64_t left_out = _frames_left_out;
+    const std::optional<std::int64_t> from_seek = _last_seek;
+    if (from_seek) {
+        _skipping.give_up();
+        seek(*from_seek);
+    } else {
+        const std::filesystem::path path = _path;
+        if (!open(path)) {
+            return false;
+        }
+        _skipping.give_up();
+        _frames_decoded = decoded;
+        _frames_left_out = left_out;
+    }
+    for (std::int64_t number = from_seek.value_or(0); number < next; ++number) {
+        if (!_grab_frame()) {
+            break;
+        }
+    }
+    return true;
+}
+
 // The frame a timestamp stands for, counted in the stream's mean frame duration; nothing
 // without a timestamp or a frame rate.
 std::optional<std::int64_t> LibavFrameSource::_index_of(std::int64_t pts) const {
@@ -332,7 +361,9 @@ std::optional<std::int64_t> LibavFrameSource::_index_of(std::int64_t pts) const 
 
 // The frames of this opening's stream that can be left out: those its bitstream tells are no
 // reference, once the plan of reads is known.
-void LibavFrameSource::_start_skipping() {
+void LibavFrameSource::_start_skipping(const std::filesystem::path& path) {
+    _path = path;
+    _last_seek.reset();
     _skipping = FrameSkipPolicy();
     _skipping.restart(0);
     _held = false;
@@ -398,6 +429,7 @@ bool LibavFrameSource::seek(std::int64_t frame) {
         return false;
     }
     const std::int64_t target = std::min(frame, _total_frames());
+    _last_seek = frame;
     int delta = FIRST_SEEK_DELTA;
     // The first picture tells the stream's first frame number.
     if (_first_frame_number < 0 && _total_frames() > 1) {
@@ -488,11 +520,9 @@ bool LibavFrameSource::_retrieve(cv::Mat& frame) {
 }
 
 bool LibavFrameSource::read(cv::Mat& frame) {
-    if (_next_is_left_out()) {
-        // A frame the plan did not list: found again by seeking, and nothing more left out.
-        const std::int64_t number = _skipping.caller_next();
-        _skipping.give_up();
-        seek(number);
+    if (_next_is_left_out() && !_decode_again()) {
+        frame.release();
+        return false;
     }
     if (!_grab_frame()) {
         frame.release();
@@ -528,7 +558,7 @@ void LibavFrameSource::release() {
     _frame_height = 0;
     _converted_once = false;
     _rotation_angle = 0;
-    _start_skipping();
+    _start_skipping({});
 }
 
 std::unique_ptr<FrameSource> make_libav_frame_source(StreamConverterFactory converters,

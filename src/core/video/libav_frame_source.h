@@ -79,7 +79,8 @@ private:
     bool _grab_frame();
     bool _decode_next();
     bool _next_is_left_out();
-    void _start_skipping();
+    void _start_skipping(const std::filesystem::path& path);
+    bool _decode_again();
     bool _leave_out(const AVPacket& packet);
     std::optional<std::int64_t> _index_of(std::int64_t pts) const;
     bool _retrieve(cv::Mat& frame);
@@ -112,6 +113,8 @@ private:
     FrameSkipPolicy _skipping;
     NonReferencePackets _non_reference;
     bool _held = false;
+    std::filesystem::path _path;             // opened
+    std::optional<std::int64_t> _last_seek;  // since the opening
     std::int64_t _held_pts = 0;
     std::int64_t _frames_decoded = 0;
     std::int64_t _frames_left_out = 0;
