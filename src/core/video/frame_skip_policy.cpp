@@ -86,6 +86,10 @@ void FrameSkipPolicy::sent(std::optional<std::int64_t> index) {
     if (_calibrated && *index < _next_index) {
         return;
     }
+    if (_count(_under_way, *index) + _count(_left_out, *index) != 0) {
+        give_up();  // a repeated timestamp: frames left out may not fall where they seemed to
+        return;
+    }
     insert_sorted(_under_way, *index);
     if (_under_way.size() > MAX_UNDER_WAY) {
         give_up();
