@@ -35,10 +35,10 @@
 #include "core/picture/frame_converter.h"
 #include "core/video/frame_scan.h"
 #include "core/video/libav_frame_source.h"
-#include "core/video/opencv_frame_source.h"
 #include "core/video/sampling_plan.h"
 #include "core/video/video_metadata.h"
 #include "core/video/wedge_pools.h"
+#include "opencv_frame_source.h"
 
 namespace {
 
@@ -181,6 +181,10 @@ public:
     bool read(cv::Mat& frame) override { return _inner->read(frame); }
     std::int64_t position() override { return _inner->position(); }
     void release() override { _inner->release(); }
+    std::optional<StreamColor> stream_color() const override { return _inner->stream_color(); }
+    void set_converters(StreamConverterFactory converters) override {
+        _inner->set_converters(std::move(converters));
+    }
 
 private:
     std::unique_ptr<FrameSource> _inner;
@@ -188,24 +192,16 @@ private:
 
 enum class Reader { opencv, full, skipping };
 
-std::unique_ptr<LibavFrameSource> libav_reader(bool tone_mapped) {
-    StreamConverterFactory converters = [tone_mapped](const StreamColor& color) {
-        return tone_mapped ? make_frame_converter(ColorReading::tone_mapped, color, 16)
-                           : make_plain_converter();
-    };
-    return std::make_unique<LibavFrameSource>(std::move(converters));
-}
-
-std::unique_ptr<FrameSource> make_reader(Reader reader, bool tone_mapped) {
+std::unique_ptr<FrameSource> make_reader(Reader reader) {
     switch (reader) {
         case Reader::opencv:
             return make_opencv_frame_source();
         case Reader::full:
-            return std::make_unique<WithoutPlan>(libav_reader(tone_mapped));
+            return std::make_unique<WithoutPlan>(std::make_unique<LibavFrameSource>());
         case Reader::skipping:
             break;
     }
-    return libav_reader(tone_mapped);
+    return std::make_unique<LibavFrameSource>();
 }
 
 const Sleeper NO_SLEEP = [](std::chrono::duration<double>) {};
@@ -215,10 +211,15 @@ const ProgressCallback NO_PROGRESS;
 WedgePools scan(const fs::path& clip, const SamplingPlan& plan, Reader reader, bool tone_mapped,
                 std::int64_t* left_out = nullptr) {
     WedgePools pools(static_cast<int>(plan.wedge_frame_map.size()));
-    std::unique_ptr<FrameSource> source = make_reader(reader, tone_mapped);
+    std::unique_ptr<FrameSource> source = make_reader(reader);
     FrameSourceGuard guard(*source);
     if (!source->open(clip)) {
         throw std::runtime_error("Could not open " + clip.string());
+    }
+    if (tone_mapped) {
+        source->set_converters([](const StreamColor& color) {
+            return make_frame_converter(ColorReading::tone_mapped, color, 16);
+        });
     }
     scan_frames(*source, plan, {.downsample_size = 16, .sleep_time = 0}, {NO_SLEEP, NO_PROGRESS},
                 pools);
@@ -264,8 +265,8 @@ struct Row {
 };
 
 Row measure(const Clip& clip, const fs::path& path, int rounds) {
-    const std::unique_ptr<LibavFrameSource> probe = libav_reader(false);
-    const std::optional<VideoMetadata> metadata = get_video_metadata(path, *probe);
+    LibavFrameSource probe;
+    const std::optional<VideoMetadata> metadata = get_video_metadata(path, probe);
     if (!metadata) {
         throw std::runtime_error("Could not read the metadata of " + path.string());
     }

@@ -17,12 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/picture/frame_converter.h"
 #include "core/video/frame_scan.h"
 #include "core/video/libav_frame_source.h"
-#include "core/video/opencv_frame_source.h"
 #include "ffmpeg_fixtures.h"
 #include "numbered_clip.h"
+#include "opencv_frame_source.h"
 #include "temp_dir.h"
 
 namespace tondoreel::testing {
@@ -38,6 +37,10 @@ struct Clip {
     std::string file;
     std::vector<std::string> encoding;  // ffmpeg's arguments after the input
     bool leaves_frames_out;             // a sparse plan of reads leaves frames undecoded
+    // False where our reader mends the count OpenCV's gets wrong (a Matroska file of variable
+    // frame rate): seeks past that count land elsewhere, so plans with seeks are held against
+    // the full decode alone.
+    bool seeks_as_opencv = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const Clip& clip) {
@@ -86,7 +89,7 @@ const Clip CLIPS[] = {
     {"h264_start_offset_mkv", "offset.mkv", with(X264_PYRAMID, {"-output_ts_offset", "10"}), true},
     {"h264_start_offset_ts", "offset.ts", with(X264_PYRAMID, {"-output_ts_offset", "10"}), true},
     // Frames of one, two and three ticks by turns: indices jump, so nothing is left out.
-    {"h264_variable_frame_rate_mkv", "vfr.mkv", with(X264_PYRAMID, VFR), false},
+    {"h264_variable_frame_rate_mkv", "vfr.mkv", with(X264_PYRAMID, VFR), false, false},
     {"h264_variable_frame_rate_mp4", "vfr.mp4", with(X264_PYRAMID, VFR), false},
     // Field pictures: a packet need not be a whole frame, so everything is decoded.
     {"h264_interlaced_ts", "fields.ts", with(X264_PYRAMID, {"-flags", "+ildct+ilme"}), false},
@@ -184,10 +187,6 @@ std::vector<Step> walk(FrameSource& source, const std::vector<std::int64_t>& rea
     return steps;
 }
 
-LibavFrameSource plain_reader() {
-    return LibavFrameSource([](const StreamColor&) { return make_plain_converter(); });
-}
-
 void expect_same_steps(const std::vector<Step>& actual, const std::vector<Step>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     int frames_read = 0;
@@ -245,8 +244,9 @@ TEST_P(FrameSkipping, LeavesOutOnlyWhatNoReadSees) {
     }
     for (const Plan& plan : PLANS) {
         SCOPED_TRACE(plan.name);
-        LibavFrameSource skipping = plain_reader();
-        LibavFrameSource full = plain_reader();
+        // Without converters of their own, both convert plainly.
+        LibavFrameSource skipping;
+        LibavFrameSource full;
         OpenCvFrameSource opencv;
         ASSERT_TRUE(skipping.open(path));
         ASSERT_TRUE(full.open(path));
@@ -258,7 +258,7 @@ TEST_P(FrameSkipping, LeavesOutOnlyWhatNoReadSees) {
             SCOPED_TRACE("against the full decode");
             expect_same_steps(actual, expected);
         }
-        {
+        if (plan.grabs_only || GetParam().seeks_as_opencv) {
             SCOPED_TRACE("against OpenCV");
             expect_same_steps(actual, walk(opencv, plan.reads));
         }
@@ -309,7 +309,7 @@ TEST(FrameSkippingPlan, NothingIsLeftOutUnplanned) {
     }
     for (const bool empty_plan : {false, true}) {
         SCOPED_TRACE(empty_plan ? "empty plan" : "no plan");
-        LibavFrameSource reader = plain_reader();
+        LibavFrameSource reader;
         ASSERT_TRUE(reader.open(path));
         if (empty_plan) {
             reader.plan_reads({});

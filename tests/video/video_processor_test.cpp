@@ -76,7 +76,7 @@ TEST_F(VideoProcessorTest, FlatFramesGiveTheirOwnColoursPerWedge) {
     // 120 frames for 360 wedges: neighbouring wedges share a frame and so a colour.
     EXPECT_EQ(colors[0], colors[1]);
     EXPECT_EQ(video->reads.size(), 120u);
-    EXPECT_EQ(video->opens, 2);
+    EXPECT_EQ(video->opens, 1);  // one opening gives the metadata and the frames
     EXPECT_EQ(video->open_sources, 0);
 }
 
@@ -144,7 +144,7 @@ TEST_F(VideoProcessorTest, VideoWithNoReadableFrameStillGivesEveryWedge) {
         processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
     EXPECT_EQ(extraction.colors, std::vector<RgbColor>(360, RgbColor{0, 0, 0}));
     EXPECT_EQ(video->reads, (std::vector<std::int64_t>{0}));  // the stream holds no packet
-    EXPECT_EQ(video->opens, 2);
+    EXPECT_EQ(video->opens, 1);  // one opening gives the metadata and the frames
     EXPECT_EQ(video->measures, 1);
     EXPECT_EQ(extraction.report.frames_planned, 120);
     EXPECT_EQ(extraction.report.frames_read, 0);
@@ -213,9 +213,9 @@ TEST_F(VideoProcessorTest, CancelWhileThePacketsAreCountedStopsTheExtraction) {
     video->decodable_frames = 60;
     bool saw_stop = false;
     processor.set_stream_measure(
-        [&](const std::filesystem::path&, double, const std::function<bool()>& stop_requested) {
+        [&](const std::filesystem::path&, double, const ReadingStop& stop) {
             processor.cancel();
-            saw_stop = stop_requested();
+            saw_stop = stop.requested();
             return std::optional<StreamExtent>();
         });
     EXPECT_TRUE(processor.extract("clip.mp4", ProfileType::MEDIAN).colors.empty());
@@ -279,11 +279,7 @@ TEST_F(VideoProcessorTest, CancelBeforeTheCallIsIgnored) {
 }
 
 TEST_F(VideoProcessorTest, CancelBeforeTheFirstReadReadsNothing) {
-    video->on_open = [this] {
-        if (video->opens == 2) {
-            processor.cancel();
-        }
-    };
+    video->on_open = [this] { processor.cancel(); };
     EXPECT_TRUE(extract().empty());
     EXPECT_TRUE(video->reads.empty());
     EXPECT_TRUE(reports.empty());
@@ -461,7 +457,6 @@ TEST_F(VideoProcessorTest, UnusableVideoCannotBeOpened) {
     };
     const std::vector<Case> cases = {
         {"first opening fails", [](FakeVideo& v) { v.successful_opens = 0; }},
-        {"second opening fails", [](FakeVideo& v) { v.successful_opens = 1; }},
         {"frame rate 0", [](FakeVideo& v) { v.fps = 0; }},
         {"frame count 0", [](FakeVideo& v) { v.frame_count = 0; }},
     };

@@ -10,9 +10,8 @@ namespace tondoreel {
 
 namespace {
 
-int interrupt(void* stop_requested) {
-    const auto& stop = *static_cast<const std::function<bool()>*>(stop_requested);
-    return stop && stop() ? 1 : 0;
+int interrupt(void* stop) {
+    return static_cast<const ReadingStop*>(stop)->requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -21,8 +20,7 @@ void FileInputCloser::operator()(AVFormatContext* context) const {
     avformat_close_input(&context);
 }
 
-FileInput open_file_input(const std::filesystem::path& path,
-                          const std::function<bool()>& stop_requested) {
+FileInput open_file_input(const std::filesystem::path& path, const ReadingStop& stop) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     if (error) {
@@ -33,7 +31,7 @@ FileInput open_file_input(const std::filesystem::path& path,
         return nullptr;
     }
     context->interrupt_callback.callback = interrupt;
-    context->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&stop_requested);
+    context->interrupt_callback.opaque = const_cast<ReadingStop*>(&stop);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int opened = avformat_open_input(&context, absolute.c_str(), nullptr, &options);

@@ -102,16 +102,16 @@ void complete_from_picture(StreamColor& color, const AVFrame& picture) {
 }
 
 std::optional<StreamColor> probe_stream_color(const std::filesystem::path& path,
-                                              const std::function<bool()>& stop_requested) {
+                                              const ReadingStop& stop) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;  // a folder, a device, a pipe or nothing: never a stream to probe
     }
-    if (stop_requested()) {
+    if (stop.requested()) {
         return std::nullopt;
     }
-    const FileInput input = open_file_input(path, stop_requested);
-    if (!input || stop_requested()) {
+    const FileInput input = open_file_input(path, stop);
+    if (!input || stop.requested()) {
         return std::nullopt;
     }
     const AVFormatContext* context = input.get();
