@@ -258,9 +258,10 @@ std::string ffmpeg_decode(const fs::path& clip, bool skip_noref) {
 
 struct Row {
     double opencv = 0, full = 0, skipping = 0, ffmpeg = 0, ffmpeg_noref = 0;  // seconds, medians
-    double speedup = 0;          // baseline / skipping, median of rounds
-    double per_noref = 0;        // skipping / ffmpeg -skip_frame noref, median of rounds
-    double full_per_ffmpeg = 0;  // full / ffmpeg, median of rounds
+    double speedup = 0;            // baseline / skipping, median of rounds
+    double full_per_skipping = 0;  // full / skipping, median of rounds
+    double per_noref = 0;          // skipping / ffmpeg -skip_frame noref, median of rounds
+    double full_per_ffmpeg = 0;    // full / ffmpeg, median of rounds
     std::int64_t frames = 0, reads = 0, left_out = 0;
 };
 
@@ -313,6 +314,7 @@ Row measure(const Clip& clip, const fs::path& path, int rounds) {
     row.ffmpeg_noref = median(times[3]);
     row.opencv = has_opencv ? median(times[4]) : 0;
     row.speedup = ratio(has_opencv ? 4 : 0, 1);
+    row.full_per_skipping = ratio(0, 1);
     row.per_noref = ratio(1, 3);
     row.full_per_ffmpeg = ratio(0, 2);
     return row;
@@ -354,8 +356,9 @@ int run(const Options& options) {
         std::printf("encoding %s ... ", clip.name.c_str());
         std::fflush(stdout);
         const double took = seconds_of([&] {
+            // The AV1 encoder prints its settings whatever the log level: its chatter goes.
             run_or_throw("ffmpeg -nostdin -loglevel error -y " + clip.encoding + " -an '" +
-                         path.string() + "'");
+                         path.string() + "' 2>/dev/null");
         });
         std::printf("%.1f s\n", took);
         paths.push_back(path);
@@ -367,36 +370,45 @@ int run(const Options& options) {
         options.rounds);
     std::printf(
         "| clip | frames | reads | left out | opencv s | full s | skipping s | ffmpeg s | "
-        "ffmpeg noref s | baseline/skipping | skipping/ffmpeg noref | full/ffmpeg |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "ffmpeg noref s | baseline/skipping | full/skipping | skipping/ffmpeg noref | "
+        "full/ffmpeg |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::string> summary;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Clip& clip = all[i];
         const Row row = measure(clip, paths[i], options.rounds);
         const double left_share =
             row.frames > 0 ? 100.0 * static_cast<double>(row.left_out) / row.frames : 0;
+        char opencv[32] = "-";
+        if (row.opencv > 0) {
+            std::snprintf(opencv, sizeof(opencv), "%.2f", row.opencv);
+        }
         std::printf(
-            "| %s | %lld | %lld | %.0f %% | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f "
-            "|\n",
+            "| %s | %lld | %lld | %.0f %% | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f "
+            "| %.3f |\n",
             clip.name.c_str(), static_cast<long long>(row.frames),
-            static_cast<long long>(row.reads), left_share,
-            row.opencv > 0 ? std::to_string(row.opencv).substr(0, 5).c_str() : "-", row.full,
-            row.skipping, row.ffmpeg, row.ffmpeg_noref, row.speedup, row.per_noref,
+            static_cast<long long>(row.reads), left_share, opencv, row.full, row.skipping,
+            row.ffmpeg, row.ffmpeg_noref, row.speedup, row.full_per_skipping, row.per_noref,
             row.full_per_ffmpeg);
         std::fflush(stdout);
+        // Where there are frames to leave out, the speed-up and ffmpeg's own skipping are the
+        // goals; where there are none, being no slower than before (within the noise).
         const bool skips = clip.goal_speedup > 1.0;
+        char goal[64];
+        if (skips) {
+            std::snprintf(goal, sizeof(goal), ">= %.1f; <= 1.15", clip.goal_speedup);
+        } else {
+            std::snprintf(goal, sizeof(goal), "no slower (>= 0.95)");
+        }
         const bool met =
             row.speedup >= (skips ? clip.goal_speedup : 0.95) && (!skips || row.per_noref <= 1.15);
         char line[512];
-        std::snprintf(
-            line, sizeof(line),
-            "@summary|Scan with frames left out, %s: %s / skipping; skipping / ffmpeg "
-            "-skip_frame noref|%.2f; %.3f (%.0f %% of frames left out)|%s|%s",
-            clip.name.c_str(), clip.tone_mapped ? "full" : "OpenCV's reader", row.speedup,
-            row.per_noref, left_share,
-            skips ? (">= " + std::to_string(clip.goal_speedup).substr(0, 3) + "; <= 1.15").c_str()
-                  : "no slower (>= 0.95)",
-            verdict(met));
+        std::snprintf(line, sizeof(line),
+                      "@summary|Scan with frames left out, %s: %s / skipping; skipping / ffmpeg "
+                      "-skip_frame noref|%.2f; %.3f (%.0f %% of frames left out; our reader "
+                      "decoding every frame / skipping: %.2f)|%s|%s",
+                      clip.name.c_str(), clip.tone_mapped ? "full" : "OpenCV's reader", row.speedup,
+                      row.per_noref, left_share, row.full_per_skipping, goal, verdict(met));
         summary.emplace_back(line);
     }
     std::printf(

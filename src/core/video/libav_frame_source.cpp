@@ -357,6 +357,13 @@ bool LibavFrameSource::_decode_again() {
         _skipping.give_up();
         seek(*from_seek);
     } else {
+        // The same stream again: its colours and converter stay those of the first picture
+        // read, as does the size once a frame has been converted.
+        std::optional<StreamColor> color = std::move(_color);
+        std::unique_ptr<FrameConverter> converter = std::move(_converter);
+        const bool converted_once = _converted_once;
+        const int width = _frame_width;
+        const int height = _frame_height;
         const std::filesystem::path path = _path;
         if (!open(path)) {
             return false;
@@ -364,6 +371,15 @@ bool LibavFrameSource::_decode_again() {
         _skipping.give_up();
         _frames_decoded = decoded;
         _frames_left_out = left_out;
+        if (converter) {
+            _color = std::move(color);
+            _converter = std::move(converter);
+        }
+        if (converted_once) {
+            _converted_once = true;
+            _frame_width = width;
+            _frame_height = height;
+        }
     }
     for (std::int64_t number = from_seek.value_or(0); number < next; ++number) {
         if (!_grab_frame()) {
