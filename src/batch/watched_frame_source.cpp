@@ -23,7 +23,7 @@ public:
     bool read(cv::Mat& frame) override { return told(_source->read(frame)); }
     std::int64_t position() override { return told(_source->position()); }
     std::optional<StreamColor> stream_color() const override { return _source->stream_color(); }
-    void set_converters(StreamConverterFactory converters) override {
+    void set_converters(StreamConverterFactory&& converters) override {
         _source->set_converters(std::move(converters));
     }
     std::optional<StreamExtent> known_extent() const override { return _source->known_extent(); }

@@ -35,7 +35,7 @@ constexpr ColorRequest SHOWN{.tone_map_hdr = true, .shown_colors = true};
 class ScriptedColorSource final : public FrameSource {
 public:
     ScriptedColorSource(std::optional<StreamColor> color, int& asked)
-        : _color(std::move(color)), _asked(asked) {}
+        : _color(color), _asked(asked) {}
 
     bool open(const fs::path& path) override { return _reader.open(path); }
     double fps() override { return _reader.fps(); }

@@ -7,6 +7,7 @@
 #include "core/video/libav_frame_source.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -443,6 +444,25 @@ TEST_F(ReaderStop, StoppedWhileReadingEndsTheReading) {
     // Not stopped, the same reader reads on.
     stop = false;
     EXPECT_TRUE(reader.read(frame));
+}
+
+// The decoder takes as many threads as the reading's thread may use processors, not as the
+// machine has, and never more than its ceiling.
+TEST(ReaderThreads, FollowTheProcessorsTheThreadMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(decoder_thread_count(), std::min(CPU_COUNT(&all), MAX_DECODER_THREADS));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(one), &one), 0);
+    const int threads = decoder_thread_count();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(threads, 1);
 }
 
 }  // namespace

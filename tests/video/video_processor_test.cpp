@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <stop_token>
@@ -13,6 +14,7 @@
 #include "core/video/frame_scan.h"
 #include "core/video/sampling_plan.h"
 #include "fake_frame_source.h"
+#include "temp_dir.h"
 
 namespace tondoreel::testing {
 namespace {
@@ -205,6 +207,37 @@ TEST_F(VideoProcessorTest, FramesPastTheStreamsPacketsAreNotAskedFor) {
     attach(processor);
     EXPECT_EQ(extract(), expected_colors());
     EXPECT_EQ(video->measures, 0);
+}
+
+// No frame takes less than a byte of its file: a claim of more frames than the file has bytes
+// is checked against the stream's packets before any frame is read, even where every read
+// would succeed (a scan that could otherwise seek through a tiny file for minutes). A claim the
+// file could hold waits, as ever, for a read that fails as if the video had ended.
+TEST_F(VideoProcessorTest, ClaimBeyondTheFilesBytesIsMeasuredBeforeTheScan) {
+    TempDir dir;
+    const std::filesystem::path small = dir / "small.mov";
+    std::ofstream(small, std::ios::binary) << std::string(3590, 'x');
+    int measures = 0;
+    processor.set_stream_measure([&](const std::filesystem::path& path, double,
+                                     const ReadingStop&) {
+        EXPECT_EQ(path, small);
+        ++measures;
+        return std::optional<StreamExtent>(StreamExtent{.packets = 47, .first_unreachable = 147});
+    });
+    video->frame_count = 2147483648.0;
+    try {
+        processor.extract_colors(small, ProfileType::MEDIAN);
+        ADD_FAILURE() << "an absurd claim was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Video reports 2147483648 frames, but its stream ends after 47");
+    }
+    EXPECT_EQ(measures, 1);
+    EXPECT_TRUE(video->reads.empty());
+    EXPECT_EQ(video->open_sources, 0);
+
+    video->frame_count = 3590;  // one frame a byte: not measured before a read fails
+    EXPECT_EQ(processor.extract_colors(small, ProfileType::MEDIAN).size(), std::size_t{NUM_WEDGES});
+    EXPECT_EQ(measures, 1);
 }
 
 // Stopping while the packets are counted: the measure is told, and the extraction ends as

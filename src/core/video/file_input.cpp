@@ -16,6 +16,15 @@ int interrupt(void* stop) {
 
 }  // namespace
 
+int first_video_stream(const AVFormatContext& input) {
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (input.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void FileInputCloser::operator()(AVFormatContext* context) const {
     avformat_close_input(&context);
 }

@@ -22,4 +22,7 @@ using FileInput = std::unique_ptr<AVFormatContext, FileInputCloser>;
 // block, then and later, asks `stop`, which must outlive the input.
 FileInput open_file_input(const std::filesystem::path& path, const ReadingStop& stop);
 
+// The stream every reading of a file takes: its first video stream; -1 when it has none.
+int first_video_stream(const AVFormatContext& input);
+
 }  // namespace tondoreel

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 
 namespace tondoreel {
 
@@ -12,8 +11,8 @@ namespace {
 // The backend's smallest frame rate and duration taken as meaningful.
 constexpr double EPS_ZERO = 0.000025;
 
-// How far a count of packets may stray from the estimate and the estimate still stand: a frame
-// or two that the rounding of a duration gains or loses, or a two-hundredth of a long film.
+// How far a count of packets may run past the estimate and the estimate still stand: a frame
+// or two that the rounding of a duration loses, or a two-hundredth of a long film.
 constexpr std::int64_t COUNT_TOLERANCE_FRAMES = 2;
 constexpr std::int64_t COUNT_TOLERANCE_SHARE = 200;
 // How close to the end of its duration a stream's last packet must end to have run to it.
@@ -97,9 +96,12 @@ std::int64_t counted_frames(std::int64_t estimate, double seconds, const PacketC
     if (estimate < 1) {
         return count.packets;
     }
+    // Frames claimed past the packets would be black wedges, however few; a few packets past
+    // the estimate are frames the plan merely samples a little less densely, as it always did.
     const std::int64_t tolerance =
         std::max(COUNT_TOLERANCE_FRAMES, estimate / COUNT_TOLERANCE_SHARE);
-    if (std::llabs(count.packets - estimate) <= tolerance) {
+    if (count.packets == estimate ||
+        (count.packets > estimate && count.packets - estimate <= tolerance)) {
         return estimate;
     }
     const double end_tolerance = std::max(END_TOLERANCE_SECONDS, seconds * END_TOLERANCE_SHARE);

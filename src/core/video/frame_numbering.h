@@ -71,9 +71,10 @@ struct PacketCount {
 // were counted because its estimate may be wrong (frame_count_is_a_guess). The estimate stands
 // unless the packets show it wrong: a stream of unknown length is as long as its packets, and so
 // is one whose packets run to the end of its duration in a count of their own (a Matroska file
-// whose timestamps start late, or of variable frame rate, whose average rate says little). A
-// stream whose packets end well before its duration keeps the estimate: it lost its tail, and
-// the wedges past its end stay black.
+// whose timestamps start late, or of variable frame rate, whose average rate says little): any
+// count below the estimate (frames that are not there would be black wedges), or well above
+// it. A stream whose packets end well before its duration keeps the estimate: it lost its tail,
+// and the wedges past its end stay black.
 std::int64_t counted_frames(std::int64_t estimate, double seconds, const PacketCount& count);
 
 // Whether a stream's estimated frame count can be so wrong that its packets must be counted: it

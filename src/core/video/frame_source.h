@@ -68,7 +68,7 @@ public:
     // From the first picture on, pictures become BGR through the converter that `converters`
     // makes for the stream's colour record (completed from that picture); without it, through
     // the plain conversion. Called after `open`, before the first read.
-    virtual void set_converters(StreamConverterFactory converters) {
+    virtual void set_converters(StreamConverterFactory&& converters) {
         static_cast<void>(converters);
     }
     // How far the stream's packets reach, when the opening already went over them.

@@ -35,20 +35,6 @@ Ratio ratio_of(AVRational r) {
     return {.num = r.num, .den = r.den};
 }
 
-// One decoder thread per processor this process may run on: in a container or under taskset
-// that is fewer than the machine has, and each thread holds its own frames.
-int decoder_threads() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count > 0) {
-            return count;
-        }
-    }
-    return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-}
-
 // Matroska's segment duration counts from timestamp zero, not from the first frame, and its
 // average frame rate is a guess.
 bool duration_counts_from_zero(const AVFormatContext& input) {
@@ -64,6 +50,19 @@ bool film_coding(const AVCodecParameters& parameters) {
 }
 
 }  // namespace
+
+int decoder_thread_count() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int count = 0;
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        count = CPU_COUNT(&allowed);
+    }
+    if (count < 1) {
+        count = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    }
+    return std::min(count, MAX_DECODER_THREADS);
+}
 
 LibavFrameSource::LibavFrameSource(ReadingStop stop) : _stop(std::move(stop)) {
     _picture_pts = AV_NOPTS_VALUE;
@@ -81,7 +80,7 @@ bool LibavFrameSource::_stopped() const {
     return _stop.requested();
 }
 
-void LibavFrameSource::set_converters(StreamConverterFactory converters) {
+void LibavFrameSource::set_converters(StreamConverterFactory&& converters) {
     _converters = std::move(converters);
     _converter.reset();
 }
@@ -100,11 +99,8 @@ bool LibavFrameSource::open(const std::filesystem::path& path) {
         return false;
     }
     // The backend takes the first video stream, and fails when its decoder cannot be opened.
-    for (unsigned i = 0; i < _input->nb_streams; ++i) {
-        if (_input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            _open_stream(i);
-            break;
-        }
+    if (const int video = first_video_stream(*_input); video >= 0) {
+        _open_stream(static_cast<unsigned>(video));
     }
     if (!_opened() || _picture == nullptr || _packet == nullptr) {
         release();
@@ -130,7 +126,7 @@ bool LibavFrameSource::_open_stream(unsigned index) {
     if (_decoder == nullptr) {
         return false;
     }
-    _decoder->thread_count = decoder_threads();
+    _decoder->thread_count = decoder_thread_count();
     if (avcodec_parameters_to_context(_decoder, parameters) < 0 ||
         avcodec_open2(_decoder, codec, nullptr) < 0) {
         avcodec_free_context(&_decoder);

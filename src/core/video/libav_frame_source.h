@@ -69,7 +69,7 @@ public:
     void release() override;
 
     std::optional<StreamColor> stream_color() const override { return _color; }
-    void set_converters(StreamConverterFactory converters) override;
+    void set_converters(StreamConverterFactory&& converters) override;
     std::optional<StreamExtent> known_extent() const override { return _extent; }
 
     // The open stream's colour record: its tags once opened, completed from the first picture
@@ -131,5 +131,15 @@ private:
     std::optional<StreamColor> _color;
     std::unique_ptr<FrameConverter> _converter;
 };
+
+// The most threads one decoder gets, as libavcodec's own choice allows: more overlap nothing
+// more, and a reading stuck for good (a share that stopped answering) holds its decoder's
+// threads until the process ends.
+inline constexpr int MAX_DECODER_THREADS = 16;
+
+// The decoder's threads: one per processor the calling thread may run on (in a container or
+// under taskset, fewer than the machine has; each thread holds frames of its own), at most
+// MAX_DECODER_THREADS.
+int decoder_thread_count();
 
 }  // namespace tondoreel

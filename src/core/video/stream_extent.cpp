@@ -24,15 +24,6 @@ struct PacketFreer {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 
-int first_video_stream(const AVFormatContext& context) {
-    for (unsigned i = 0; i < context.nb_streams; ++i) {
-        if (context.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 // The largest timestamp a packet carries, if any.
 std::optional<std::int64_t> timestamp_of(const AVPacket& packet) {
     std::optional<std::int64_t> stamp;

@@ -114,14 +114,11 @@ std::optional<StreamColor> probe_stream_color(const std::filesystem::path& path,
     if (!input || stop.requested()) {
         return std::nullopt;
     }
-    const AVFormatContext* context = input.get();
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream& stream = *context->streams[i];
-        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            return stream_color_of(stream);
-        }
+    const int video = first_video_stream(*input);
+    if (video < 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return stream_color_of(*input->streams[video]);
 }
 
 }  // namespace tondoreel
