@@ -182,7 +182,7 @@ public:
     std::int64_t position() override { return _inner->position(); }
     void release() override { _inner->release(); }
     std::optional<StreamColor> stream_color() const override { return _inner->stream_color(); }
-    void set_converters(StreamConverterFactory converters) override {
+    void set_converters(StreamConverterFactory&& converters) override {
         _inner->set_converters(std::move(converters));
     }
 

@@ -114,7 +114,7 @@ std::vector<std::int64_t> every(std::int64_t step, std::int64_t from, std::int64
     return frames;
 }
 
-std::vector<std::int64_t> joined(std::vector<std::vector<std::int64_t>> parts) {
+std::vector<std::int64_t> joined(const std::vector<std::vector<std::int64_t>>& parts) {
     std::vector<std::int64_t> frames;
     for (const auto& part : parts) {
         frames.insert(frames.end(), part.begin(), part.end());

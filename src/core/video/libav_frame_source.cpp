@@ -355,7 +355,7 @@ bool LibavFrameSource::_decode_again() {
     } else {
         // The same stream again: its colours and converter stay those of the first picture
         // read, as does the size once a frame has been converted.
-        std::optional<StreamColor> color = std::move(_color);
+        const std::optional<StreamColor> color = _color;
         std::unique_ptr<FrameConverter> converter = std::move(_converter);
         const bool converted_once = _converted_once;
         const int width = _frame_width;
@@ -368,7 +368,7 @@ bool LibavFrameSource::_decode_again() {
         _frames_decoded = decoded;
         _frames_left_out = left_out;
         if (converter) {
-            _color = std::move(color);
+            _color = color;
             _converter = std::move(converter);
         }
         if (converted_once) {

@@ -428,19 +428,21 @@ bool NonReferencePackets::_hevc_droppable(std::span<const std::uint8_t> packet) 
             if (type == HEVC_SPS) {
                 _learn_hevc_sps(nal);
             }
-            if (layer != 0) {
-                droppable = false;
-            } else if (type <= HEVC_LAST_VCL) {
+            // Units of another layer (which may be predicted from this one) make no packet
+            // droppable.
+            bool unit_droppable = false;
+            if (layer == 0 && type <= HEVC_LAST_VCL) {
                 has_slice = true;
                 const bool sub_layer_non_reference = type == HEVC_TRAIL_N || type == HEVC_TSA_N ||
                                                      type == HEVC_STSA_N || type == HEVC_RADL_N;
-                droppable =
-                    droppable && sub_layer_non_reference && temporal_id == _highest_sub_layer;
-            } else if (type == HEVC_SEI_PREFIX || type == HEVC_SEI_SUFFIX) {
-                droppable = droppable && sei_only_of(nal, 2, HEVC_OWN_PICTURE_SEI);
-            } else if (type != HEVC_AUD && type != HEVC_FILLER) {
-                droppable = false;  // parameter sets, end of sequence or bitstream, ...
+                unit_droppable = sub_layer_non_reference && temporal_id == _highest_sub_layer;
+            } else if (layer == 0 && (type == HEVC_SEI_PREFIX || type == HEVC_SEI_SUFFIX)) {
+                unit_droppable = sei_only_of(nal, 2, HEVC_OWN_PICTURE_SEI);
+            } else {
+                // Parameter sets, end of sequence or bitstream, ... are not.
+                unit_droppable = layer == 0 && (type == HEVC_AUD || type == HEVC_FILLER);
             }
+            droppable = droppable && unit_droppable;
             return true;
         });
     return well_formed && droppable && has_slice && _sps_seen;
