@@ -377,8 +377,9 @@ int run(const Options& options) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Clip& clip = all[i];
         const Row row = measure(clip, paths[i], options.rounds);
-        const double left_share =
-            row.frames > 0 ? 100.0 * static_cast<double>(row.left_out) / row.frames : 0;
+        const double left_share = row.frames > 0 ? 100.0 * static_cast<double>(row.left_out) /
+                                                       static_cast<double>(row.frames)
+                                                 : 0;
         char opencv[32] = "-";
         if (row.opencv > 0) {
             std::snprintf(opencv, sizeof(opencv), "%.2f", row.opencv);
