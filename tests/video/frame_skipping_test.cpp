@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <ostream>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 
 #include "core/video/frame_scan.h"
 #include "core/video/libav_frame_source.h"
+#include "core/video/video_processor.h"
 #include "ffmpeg_fixtures.h"
 #include "numbered_clip.h"
 #include "opencv_frame_source.h"
@@ -321,6 +323,90 @@ TEST(FrameSkippingPlan, NothingIsLeftOutUnplanned) {
         EXPECT_EQ(grabbed, 120);
         EXPECT_EQ(reader.frames_decoded(), 120);
         EXPECT_EQ(reader.frames_left_out(), 0);
+    }
+}
+
+// Our reader as the processor gets it, told the plan or not; what it left out is kept when the
+// processor releases it.
+class Reader final : public FrameSource {
+public:
+    Reader(const ReadingStop& stop, bool pass_plan, std::int64_t& left_out)
+        : _reader(stop), _pass_plan(pass_plan), _left_out(left_out) {}
+    bool open(const fs::path& path) override { return _reader.open(path); }
+    std::string open_failure() const override { return _reader.open_failure(); }
+    double fps() override { return _reader.fps(); }
+    double frame_count() override { return _reader.frame_count(); }
+    double frame_width() override { return _reader.frame_width(); }
+    double frame_height() override { return _reader.frame_height(); }
+    void plan_reads(std::span<const std::int64_t> frames) override {
+        if (_pass_plan) {
+            _reader.plan_reads(frames);
+        }
+    }
+    bool grab() override { return _reader.grab(); }
+    bool seek(std::int64_t frame) override { return _reader.seek(frame); }
+    bool read(cv::Mat& frame) override { return _reader.read(frame); }
+    std::int64_t position() override { return _reader.position(); }
+    std::optional<StreamColor> stream_color() const override { return _reader.stream_color(); }
+    void set_converters(StreamConverterFactory&& converters) override {
+        _reader.set_converters(std::move(converters));
+    }
+    std::optional<StreamExtent> known_extent() const override { return _reader.known_extent(); }
+    void release() override {
+        _left_out += _reader.frames_left_out();
+        _reader.release();
+    }
+
+private:
+    LibavFrameSource _reader;
+    bool _pass_plan;
+    std::int64_t& _left_out;
+};
+
+// A whole extraction leaves frames out and gives the colours, and the report, of the same
+// extraction decoding every frame: SDR read plainly, and HDR tone-mapped.
+TEST(FrameSkippingExtraction, GivesTheColoursOfAFullDecode) {
+    TempDir folder;
+    const fs::path source = write_numbered_source(folder.path(), FRAMES, FPS);
+    struct Case {
+        std::string name;
+        std::vector<std::string> encoding;
+    };
+    const std::vector<Case> cases = {
+        {"pyramid.mp4", X264_PYRAMID},
+        // Tagged PQ: read tone-mapped.
+        {"hdr.mkv",
+         {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-crf", "14", "-an", "-x265-params",
+          "log-level=none:keyint=60:bframes=4:colorprim=bt2020:transfer=smpte2084:"
+          "colormatrix=bt2020nc",
+          "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / c.name;
+        std::vector<std::string> args = {"-i", source.string()};
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        args.push_back(path.string());
+        if (!run_ffmpeg(args)) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+        std::int64_t left_out[2] = {0, 0};
+        Extraction extractions[2];
+        for (const bool pass_plan : {false, true}) {
+            VideoProcessor processor(1.0);
+            processor.set_frame_source_factory([&, pass_plan](const ReadingStop& stop) {
+                return std::make_unique<Reader>(stop, pass_plan, left_out[pass_plan ? 1 : 0]);
+            });
+            extractions[pass_plan ? 1 : 0] = processor.extract(path, ProfileType::AVERAGE, 12);
+        }
+        EXPECT_EQ(left_out[0], 0);
+        EXPECT_GT(left_out[1], FRAMES / 10);
+        ASSERT_EQ(extractions[1].colors.size(), 12U);
+        EXPECT_EQ(extractions[1].colors, extractions[0].colors);
+        EXPECT_EQ(extractions[1].report.frames_read, extractions[0].report.frames_read);
+        EXPECT_EQ(extractions[1].reading, extractions[0].reading);
+        EXPECT_EQ(extractions[1].reading,
+                  c.name == "hdr.mkv" ? ColorReading::tone_mapped : ColorReading::plain);
     }
 }
 
