@@ -49,6 +49,29 @@ bool film_coding(const AVCodecParameters& parameters) {
     return descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_REORDER) != 0;
 }
 
+// What tells a non-reference packet of the stream from the others.
+NonReferencePackets non_reference_packets_of(const AVCodecParameters& parameters) {
+    BitstreamKind kind = BitstreamKind::other;
+    switch (parameters.codec_id) {
+        case AV_CODEC_ID_H264:
+            kind = BitstreamKind::h264;
+            break;
+        case AV_CODEC_ID_HEVC:
+            kind = BitstreamKind::hevc;
+            break;
+        case AV_CODEC_ID_MPEG1VIDEO:
+        case AV_CODEC_ID_MPEG2VIDEO:
+            kind = BitstreamKind::mpeg12;
+            break;
+        default:
+            return {};
+    }
+    if (parameters.extradata == nullptr || parameters.extradata_size <= 0) {
+        return {kind, {}};
+    }
+    return {kind, {parameters.extradata, static_cast<std::size_t>(parameters.extradata_size)}};
+}
+
 }  // namespace
 
 int decoder_thread_count() {
@@ -410,30 +433,8 @@ void LibavFrameSource::_start_skipping(const std::filesystem::path& path) {
     _held = false;
     _frames_decoded = 0;
     _frames_left_out = 0;
-    BitstreamKind kind = BitstreamKind::other;
-    if (_video != nullptr) {
-        switch (_video->codecpar->codec_id) {
-            case AV_CODEC_ID_H264:
-                kind = BitstreamKind::h264;
-                break;
-            case AV_CODEC_ID_HEVC:
-                kind = BitstreamKind::hevc;
-                break;
-            case AV_CODEC_ID_MPEG1VIDEO:
-            case AV_CODEC_ID_MPEG2VIDEO:
-                kind = BitstreamKind::mpeg12;
-                break;
-            default:
-                break;
-        }
-    }
-    const AVCodecParameters* parameters = _video != nullptr ? _video->codecpar : nullptr;
-    const std::span<const std::uint8_t> extradata =
-        parameters != nullptr && parameters->extradata != nullptr
-            ? std::span<const std::uint8_t>(parameters->extradata,
-                                            static_cast<std::size_t>(parameters->extradata_size))
-            : std::span<const std::uint8_t>();
-    _non_reference = NonReferencePackets(kind, extradata);
+    _non_reference =
+        _video != nullptr ? non_reference_packets_of(*_video->codecpar) : NonReferencePackets();
 }
 
 void LibavFrameSource::plan_reads(std::span<const std::int64_t> frames) {
