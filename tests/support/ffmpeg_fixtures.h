@@ -16,4 +16,8 @@ bool run_ffmpeg(const std::vector<std::string>& args);
 // were. Throws std::runtime_error when the file has no such box.
 void patch_mov_sample_count(const std::filesystem::path& path, std::uint32_t count);
 
+// Overwrites a stretch in the middle of the file (a twentieth of it, from two fifths on) with
+// bytes that are no video, the same every time.
+void damage_middle(const std::filesystem::path& path);
+
 }  // namespace tondoreel::testing

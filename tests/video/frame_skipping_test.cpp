@@ -34,15 +34,19 @@ namespace fs = std::filesystem;
 constexpr int FRAMES = 300;
 constexpr double FPS = 24;
 
+// Whether a sparse plan of reads leaves frames of a clip undecoded.
+enum class LeftOut { some, none, either };
+
 struct Clip {
     std::string name;
     std::string file;
     std::vector<std::string> encoding;  // ffmpeg's arguments after the input
-    bool leaves_frames_out;             // a sparse plan of reads leaves frames undecoded
+    LeftOut left_out;
     // False where our reader mends the count OpenCV's gets wrong (a Matroska file of variable
     // frame rate): seeks past that count land elsewhere, so plans with seeks are held against
     // the full decode alone.
     bool seeks_as_opencv = true;
+    std::function<void(const fs::path&)> afterwards = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Clip& clip) {
@@ -80,32 +84,39 @@ const std::vector<std::string> VFR = {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/
                                       "-fps_mode", "passthrough"};
 
 const Clip CLIPS[] = {
-    {"h264_b_pyramid_mp4", "pyramid.mp4", X264_PYRAMID, true},
-    {"h264_b_pyramid_mkv", "pyramid.mkv", X264_PYRAMID, true},
-    {"h264_b_pyramid_ts", "pyramid.ts", X264_PYRAMID, true},
+    {"h264_b_pyramid_mp4", "pyramid.mp4", X264_PYRAMID, LeftOut::some},
+    {"h264_b_pyramid_mkv", "pyramid.mkv", X264_PYRAMID, LeftOut::some},
+    {"h264_b_pyramid_ts", "pyramid.ts", X264_PYRAMID, LeftOut::some},
     // AVI stores no presentation times: nothing can be placed, so everything is decoded.
-    {"h264_b_pyramid_avi", "pyramid.avi", X264_PYRAMID, false},
-    {"h264_open_gop_mkv", "open.mkv", X264_OPEN_GOP, true},
-    {"h264_open_gop_ts", "open.ts", X264_OPEN_GOP, true},
+    {"h264_b_pyramid_avi", "pyramid.avi", X264_PYRAMID, LeftOut::none},
+    {"h264_open_gop_mkv", "open.mkv", X264_OPEN_GOP, LeftOut::some},
+    {"h264_open_gop_ts", "open.ts", X264_OPEN_GOP, LeftOut::some},
     // Timestamps from 10 s on.
-    {"h264_start_offset_mkv", "offset.mkv", with(X264_PYRAMID, {"-output_ts_offset", "10"}), true},
-    {"h264_start_offset_ts", "offset.ts", with(X264_PYRAMID, {"-output_ts_offset", "10"}), true},
+    {"h264_start_offset_mkv", "offset.mkv", with(X264_PYRAMID, {"-output_ts_offset", "10"}),
+     LeftOut::some},
+    {"h264_start_offset_ts", "offset.ts", with(X264_PYRAMID, {"-output_ts_offset", "10"}),
+     LeftOut::some},
     // Frames of one, two and three ticks by turns: indices jump, so nothing is left out.
-    {"h264_variable_frame_rate_mkv", "vfr.mkv", with(X264_PYRAMID, VFR), false, false},
-    {"h264_variable_frame_rate_mp4", "vfr.mp4", with(X264_PYRAMID, VFR), false},
+    {"h264_variable_frame_rate_mkv", "vfr.mkv", with(X264_PYRAMID, VFR), LeftOut::none, false},
+    {"h264_variable_frame_rate_mp4", "vfr.mp4", with(X264_PYRAMID, VFR), LeftOut::none},
     // Field pictures: a packet need not be a whole frame, so everything is decoded.
-    {"h264_interlaced_ts", "fields.ts", with(X264_PYRAMID, {"-flags", "+ildct+ilme"}), false},
-    {"hevc_mp4", "hevc.mp4", X265, true},
-    {"hevc_ts", "hevc.ts", X265, true},
-    {"hevc_10_bit_mkv", "hevc10.mkv", with(X265, {"-pix_fmt", "yuv420p10le"}), true},
-    {"mpeg2_ts", "mpeg2.ts", MPEG2, true},
+    {"h264_interlaced_ts", "fields.ts", with(X264_PYRAMID, {"-flags", "+ildct+ilme"}),
+     LeftOut::none},
+    // A damaged stretch: frames go missing from the decoder's output, so nothing is left out
+    // from there on (before it, frames may be).
+    {"damaged_h264_mp4", "damaged.mp4", X264_PYRAMID, LeftOut::either, true, damage_middle},
+    {"damaged_h264_ts", "damaged.ts", X264_PYRAMID, LeftOut::either, true, damage_middle},
+    {"hevc_mp4", "hevc.mp4", X265, LeftOut::some},
+    {"hevc_ts", "hevc.ts", X265, LeftOut::some},
+    {"hevc_10_bit_mkv", "hevc10.mkv", with(X265, {"-pix_fmt", "yuv420p10le"}), LeftOut::some},
+    {"mpeg2_ts", "mpeg2.ts", MPEG2, LeftOut::some},
     // The program stream's muxer gives reference pictures no presentation time.
-    {"mpeg2_mpg", "mpeg2.mpg", MPEG2, false},
-    {"mpeg2_avi", "mpeg2.avi", MPEG2, false},
+    {"mpeg2_mpg", "mpeg2.mpg", MPEG2, LeftOut::none},
+    {"mpeg2_avi", "mpeg2.avi", MPEG2, LeftOut::none},
     {"vp9_webm",
      "vp9.webm",
      {"-c:v", "libvpx-vp9", "-b:v", "400k", "-deadline", "realtime", "-g", "30", "-an"},
-     false},
+     LeftOut::none},
 };
 
 std::vector<std::int64_t> every(std::int64_t step, std::int64_t from, std::int64_t to) {
@@ -143,6 +154,8 @@ const Plan PLANS[] = {
      joined({every(24, 0, FRAMES), every(1, 150, 175), every(2, 251, 281)})},
     {"seeks", every(59, 0, FRAMES + 100), false},
     {"grabs then seeks", {0, 1, 2, 40, 90, 91, 150, 201, 202, 203, 260, 298, 299, 360}, false},
+    // A long way decoded forward by one seek, across the damaged stretch of the damaged clips.
+    {"grabs, then a seek far ahead", joined({every(5, 0, 40), {170, 175, 240}}), false},
     // Reads the plan did not list still give what a full decode gives.
     {"reads the plan did not list",
      {0, 24, 48, 60, 72, 83, 96, 120, 131, 144},
@@ -228,6 +241,9 @@ protected:
             if (!run_ffmpeg(args)) {
                 return {};
             }
+            if (clip.afterwards) {
+                clip.afterwards(path);
+            }
         }
         return path;
     }
@@ -266,11 +282,12 @@ TEST_P(FrameSkipping, LeavesOutOnlyWhatNoReadSees) {
         }
 
         // The decoder hook: what was not decoded was left out, nothing else went missing. A
-        // read the plan did not list costs a seek; and between seeks, the skipping reader may
-        // have decoded a picture ahead, so the counts are compared at the end of the file.
-        const bool all_planned = plan.planned.empty();
+        // read the plan did not list, or a damaged packet, makes the reader decode a stretch
+        // again; and between seeks, the skipping reader may have decoded a picture ahead, so
+        // the counts are compared at the end of the file.
+        const bool decoded_once = plan.planned.empty() && GetParam().left_out != LeftOut::either;
         EXPECT_EQ(full.frames_left_out(), 0);
-        if (all_planned) {
+        if (decoded_once) {
             EXPECT_LE(skipping.frames_decoded(), full.frames_decoded());
         }
         int rest = 0;
@@ -280,13 +297,13 @@ TEST_P(FrameSkipping, LeavesOutOnlyWhatNoReadSees) {
         }
         EXPECT_FALSE(skipping.grab());
         EXPECT_EQ(skipping.position(), full.position());
-        if (all_planned && plan.grabs_only) {
+        if (decoded_once && plan.grabs_only) {
             EXPECT_EQ(skipping.frames_decoded() + skipping.frames_left_out(), full.frames_decoded())
                 << rest << " frames grabbed after the plan";
         }
-        if (!GetParam().leaves_frames_out) {
+        if (GetParam().left_out == LeftOut::none) {
             EXPECT_EQ(skipping.frames_left_out(), 0);
-        } else if (plan.name == "film density") {
+        } else if (GetParam().left_out == LeftOut::some && plan.name == "film density") {
             EXPECT_GT(skipping.frames_left_out(), FRAMES / 20);
             EXPECT_LT(skipping.frames_decoded(), full.frames_decoded());
         }

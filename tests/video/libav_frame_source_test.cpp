@@ -38,24 +38,6 @@ namespace fs = std::filesystem;
 constexpr int FRAMES = 300;
 constexpr double FPS = 24;
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Overwrites a stretch in the middle of the file with bytes that are no video.
-void damage(const fs::path& path) {
-    std::string bytes = read_all(path);
-    const std::size_t from = bytes.size() * 2 / 5;
-    const std::size_t to = from + bytes.size() / 20;
-    unsigned state = 12345;
-    for (std::size_t i = from; i < to && i < bytes.size(); ++i) {
-        state = state * 1103515245U + 12345U;
-        bytes[i] = static_cast<char>(state >> 16);
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 struct Clip {
     std::string name;
     std::string file;
@@ -97,8 +79,8 @@ const Clip CLIPS[] = {
     // rate, runs ahead of the frames, past the count the container gives, where grabs stop.
     {"sparse_then_dense_mp4", "sparse.mp4",
      with(H264, {"-vf", "setpts='if(lt(N,100),3*N,200+N)/(24*TB)'", "-fps_mode", "passthrough"})},
-    {"damaged_h264_mp4", "damaged.mp4", H264, damage},
-    {"damaged_h264_ts", "damaged.ts", H264, damage},
+    {"damaged_h264_mp4", "damaged.mp4", H264, damage_middle},
+    {"damaged_h264_ts", "damaged.ts", H264, damage_middle},
     // The container claims twice the frames the stream holds.
     {"ends_early_mp4", "short.mp4", with(H264, {"-bf", "0"}),
      [](const fs::path& path) { patch_mov_sample_count(path, 2 * FRAMES); }},

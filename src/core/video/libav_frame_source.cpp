@@ -281,6 +281,7 @@ bool LibavFrameSource::_decode_next() {
         if (_packet->stream_index != _stream) {
             av_packet_unref(_packet);
             if (++failures > MAX_ATTEMPTS) {
+                _trouble = true;
                 break;
             }
             continue;
@@ -288,7 +289,8 @@ bool LibavFrameSource::_decode_next() {
         if (_packet->data != nullptr && _leave_out(*_packet)) {
             continue;
         }
-        if (avcodec_send_packet(_decoder, _packet) < 0) {
+        if (const int sent = avcodec_send_packet(_decoder, _packet); sent < 0) {
+            _trouble = _trouble || sent != AVERROR_EOF;
             break;
         }
         if (_packet->data != nullptr) {
@@ -301,8 +303,11 @@ bool LibavFrameSource::_decode_next() {
             valid = true;
         } else if (ret == AVERROR(EAGAIN)) {
             continue;
-        } else if (++failures > MAX_ATTEMPTS) {
-            break;
+        } else {
+            _trouble = _trouble || ret != AVERROR_EOF;
+            if (++failures > MAX_ATTEMPTS) {
+                break;
+            }
         }
     }
     if (valid) {
@@ -326,6 +331,17 @@ bool LibavFrameSource::_grab_frame() {
         _held = _decode_next();
         if (!_held && _stopped()) {
             return false;
+        }
+        if (std::exchange(_trouble, false) && _left_out_since_start > 0) {
+            // The decoder failed on a packet with frames left out: the calls since the start
+            // no longer meet the packets as a full decode's do. They are made again, decoding
+            // everything, and then this one (a seek makes itself again).
+            if (_seeking) {
+                _seek_again = true;
+                return false;
+            }
+            _decode_again();
+            return _grab_frame();
         }
     }
     const std::optional<std::int64_t> index =
@@ -355,6 +371,9 @@ bool LibavFrameSource::_next_is_left_out() {
     }
     if (!_held) {
         _held = _decode_next();
+        if (std::exchange(_trouble, false)) {
+            return !_stopped();  // as in _grab_frame: decoded again from the start
+        }
         if (!_held) {
             return !_stopped();
         }
@@ -405,6 +424,7 @@ bool LibavFrameSource::_decode_again() {
             break;
         }
     }
+    _trouble = false;
     return true;
 }
 
@@ -433,6 +453,10 @@ void LibavFrameSource::_start_skipping(const std::filesystem::path& path) {
     _held = false;
     _frames_decoded = 0;
     _frames_left_out = 0;
+    _left_out_since_start = 0;
+    _trouble = false;
+    _seeking = false;
+    _seek_again = false;
     _non_reference =
         _video != nullptr ? non_reference_packets_of(*_video->codecpar) : NonReferencePackets();
 }
@@ -459,6 +483,7 @@ bool LibavFrameSource::_leave_out(const AVPacket& packet) {
         return false;
     }
     ++_frames_left_out;
+    ++_left_out_since_start;
     return true;
 }
 
@@ -472,6 +497,7 @@ bool LibavFrameSource::seek(std::int64_t frame) {
     }
     const std::int64_t target = std::min(frame, _total_frames);
     _last_seek = frame;
+    _seeking = true;
     int delta = FIRST_SEEK_DELTA;
     // The first picture tells the stream's first frame number.
     if (_first_frame_number < 0 && _total_frames > 1) {
@@ -485,6 +511,7 @@ bool LibavFrameSource::seek(std::int64_t frame) {
         }
         avcodec_flush_buffers(_decoder);
         _held = false;
+        _left_out_since_start = 0;
         _skipping.restart(0);
         _skipping.protect(frame);
         if (target <= 0) {
@@ -512,9 +539,15 @@ bool LibavFrameSource::seek(std::int64_t frame) {
                 break;
             }
         }
+        if (std::exchange(_seek_again, false)) {
+            _skipping.give_up();
+            _seeking = false;
+            return seek(frame);
+        }
         ++_frame_number;
         break;
     }
+    _seeking = false;
     _skipping.set_caller_next(frame);
     return true;
 }

@@ -127,6 +127,11 @@ private:
     std::int64_t _held_pts = 0;
     std::int64_t _frames_decoded = 0;
     std::int64_t _frames_left_out = 0;
+    // Since the decoder last started (the opening or a seek).
+    std::int64_t _left_out_since_start = 0;
+    bool _trouble = false;     // the decoder failed on a packet, or too many were not video
+    bool _seeking = false;     // in seek
+    bool _seek_again = false;  // the seek under way must be made again, decoding everything
 
     std::optional<StreamColor> _color;
     std::unique_ptr<FrameConverter> _converter;
