@@ -59,7 +59,10 @@ public:
     double frame_height() override;
 
     // Leaves out of the decoding the packets of non-reference frames (see NonReferencePackets)
-    // that no read needs, where FrameSkipPolicy can tell where they fall.
+    // that no read needs, where FrameSkipPolicy can tell where they fall. A read of a frame left
+    // out (one the plan did not list), or a packet the decoder fails on, has the reading since
+    // the last seek or the opening made again, decoding everything: every call's result stays
+    // that of a full decode.
     void plan_reads(std::span<const std::int64_t> frames) override;
     bool grab() override;
     bool seek(std::int64_t frame) override;
