@@ -15,7 +15,7 @@
 // The process pins itself to two processors (the first two it may use) before anything runs,
 // so the decoders and ffmpeg, which inherits the mask, share the same two cores.
 //
-// Usage: bench_decode_skipping [--rounds R] [--seconds S] [--no-pin]
+// Usage: bench_decode_skipping [--rounds R] [--seconds S] [--clip PART_OF_NAME] [--no-pin]
 // Prints "@summary|..." lines for scripts/bench.sh.
 
 #include <sched.h>
@@ -47,8 +47,9 @@ namespace fs = std::filesystem;
 
 struct Options {
     int rounds = 3;
-    int seconds = 20;
+    int seconds = 30;
     bool pin = true;
+    std::string only;  // the clips whose name holds it; every clip when empty
 };
 
 Options parse(int argc, char** argv) {
@@ -62,7 +63,12 @@ Options parse(int argc, char** argv) {
         if (i + 1 >= argc) {
             throw std::invalid_argument("Missing value after " + key);
         }
-        const int value = std::stoi(argv[++i]);
+        const std::string text = argv[++i];
+        if (key == "--clip") {
+            options.only = text;
+            continue;
+        }
+        const int value = std::stoi(text);
         if (key == "--rounds") {
             options.rounds = std::max(1, value);
         } else if (key == "--seconds") {
@@ -153,7 +159,9 @@ std::vector<Clip> clips(int seconds) {
              "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc",
          true, 1.3},
         {"576p25 MPEG-2 (DVD-like), MPEG-TS", "mpeg2.ts",
-         source("720x576", 25, seconds) + " -c:v mpeg2video -b:v 6M -bf 2 -g 15 -pix_fmt yuv420p",
+         // Three times as long: it decodes fast, and a short run says little.
+         source("720x576", 25, 3 * seconds) +
+             " -c:v mpeg2video -b:v 6M -bf 2 -g 15 -pix_fmt yuv420p",
          false, 2.0},
         {"1080p24 VP9", "vp9.webm",
          source("1920x1080", 24, short_seconds) +
@@ -349,7 +357,9 @@ int run(const Options& options) {
         std::printf("load average at the start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     }
     const ScratchDir dir;
-    const std::vector<Clip> all = clips(options.seconds);
+    std::vector<Clip> all = clips(options.seconds);
+    std::erase_if(
+        all, [&](const Clip& clip) { return clip.name.find(options.only) == std::string::npos; });
     std::vector<fs::path> paths;
     for (const Clip& clip : all) {
         const fs::path path = dir.path / clip.file;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,25 @@ private:
     std::size_t _position = 0;
 };
 
+// Where the next start code (00 00 01) at or after `from` begins; the end when there is none.
+// Found by its 01 byte, which memchr finds fast in the long runs of coded data between.
+std::size_t next_start_code(std::span<const std::uint8_t> bytes, std::size_t from) {
+    std::size_t at = from + 2;
+    while (at < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + at, 1, bytes.size() - at);
+        if (found == nullptr) {
+            break;
+        }
+        const auto one =
+            static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes.data());
+        if (bytes[one - 1] == 0 && bytes[one - 2] == 0) {
+            return one - 2;
+        }
+        at = one + 1;
+    }
+    return bytes.size();
+}
+
 // Calls `visit` with every NAL unit of a packet, header included, in order; false when the
 // packet is not a well-formed sequence of them (or `visit` returned false).
 template <typename Visit>
@@ -111,10 +131,7 @@ bool for_each_nal(std::span<const std::uint8_t> packet, int length_size, Visit v
     }
     at += 3;
     while (at < packet.size()) {
-        std::size_t end = at;
-        while (end < packet.size() && !start_code_at(end)) {
-            ++end;
-        }
+        std::size_t end = next_start_code(packet, at);
         std::size_t next = end;
         if (end < packet.size()) {
             next = end + 3;
@@ -454,10 +471,8 @@ bool NonReferencePackets::_hevc_droppable(std::span<const std::uint8_t> packet) 
 // not.
 bool NonReferencePackets::_mpeg12_droppable(std::span<const std::uint8_t> packet) const {
     bool has_picture = false;
-    for (std::size_t i = 0; i + 3 < packet.size(); ++i) {
-        if (packet[i] != 0 || packet[i + 1] != 0 || packet[i + 2] != 1) {
-            continue;
-        }
+    for (std::size_t i = next_start_code(packet, 0); i + 3 < packet.size();
+         i = next_start_code(packet, i + 4)) {
         const std::uint8_t code = packet[i + 3];
         const std::size_t after = i + 4;
         if (code == MPEG_PICTURE) {
@@ -486,7 +501,6 @@ bool NonReferencePackets::_mpeg12_droppable(std::span<const std::uint8_t> packet
         } else if (code > MPEG_LAST_SLICE && code != MPEG_USER_DATA) {
             return false;
         }
-        i += 3;
     }
     return has_picture;
 }
