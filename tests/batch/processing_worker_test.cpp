@@ -246,6 +246,7 @@ private slots:
     void videos_sharing_a_palette_keep_the_first_one_data();
     void videos_sharing_a_palette_keep_the_first_one();
     void colours_only_run_reports_colours_and_writes_nothing();
+    void the_reader_learns_the_reads_through_the_watch();
     void a_seed_restarts_the_random_draws_at_every_video();
     void destroying_a_running_worker_stops_it();
     void known_colours_are_drawn_without_opening_the_video();
@@ -847,6 +848,25 @@ void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing()
                 std::abs(c.b - CLIP_COLOR.b) <= 8);
     }
     QVERIFY(!any_png_in(dir.path()));
+}
+
+// The worker watches its reader through a wrapper of its own: the plan of reads must reach the
+// reader through it, or no frame would ever be left undecoded in a run.
+void ProcessingWorkerTest::the_reader_learns_the_reads_through_the_watch() {
+    auto video = std::make_shared<FakeVideo>();
+    TempDir dir;
+    auto worker = make_worker({entry(dir / "film.mp4")}, {.output_folder = {},
+                                                          .profile = ProfileType::MEDIAN,
+                                                          .num_wedges = 12,
+                                                          .write_images = false});
+    worker->set_frame_source_factory(fake_factory(video));
+    WorkerEventLog log(*worker);
+    run_to_end(*worker);
+
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 A"));
+    QVERIFY(!video->planned_reads.empty());
+    QCOMPARE(video->reads_before_plan, std::size_t{0});
+    QVERIFY(video->planned_reads == video->reads);
 }
 
 // The window keeps the worker until its thread ends; should it let go early, the worker

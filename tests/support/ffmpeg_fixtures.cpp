@@ -82,4 +82,20 @@ void patch_matroska_byte(const std::filesystem::path& path, std::uint16_t id, st
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+void damage_middle(const std::filesystem::path& path) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t from = bytes.size() * 2 / 5;
+    const std::size_t to = from + bytes.size() / 20;
+    unsigned state = 12345;
+    for (std::size_t i = from; i < to && i < bytes.size(); ++i) {
+        state = state * 1103515245U + 12345U;
+        bytes[i] = static_cast<char>(state >> 16);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 }  // namespace tondoreel::testing

@@ -22,4 +22,8 @@ void patch_mov_sample_count(const std::filesystem::path& path, std::uint32_t cou
 // std::runtime_error when the file has no such element.
 void patch_matroska_byte(const std::filesystem::path& path, std::uint16_t id, std::uint8_t value);
 
+// Overwrites a stretch in the middle of the file (a twentieth of it, from two fifths on) with
+// bytes that are no video, the same every time.
+void damage_middle(const std::filesystem::path& path);
+
 }  // namespace tondoreel::testing
