@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "core/picture/frame_converter.h"
 #include "core/picture/shrunk_picture.h"
+#include "core/picture/transfer_curves.h"
 #include "core/picture/unsupported_pixel_format.h"
 #include "decoded_pictures.h"
 #include "ffmpeg_fixtures.h"
@@ -131,16 +135,19 @@ TEST(FrameConverters, GreyPicturesReadAsGrey) {
         EXPECT_LE(farthest(centre_bgr(*shown, *picture), 128, 128, 128), 1);
         fill_component(*picture, 0, (16 + 219 * 58 / 100) * scale);
         const auto mapped = make_tone_map_converter(stream(16, 9, 9, 1, 64, 36), SIDE);
-        EXPECT_LE(farthest(centre_bgr(*mapped, *picture), 255, 255, 255), 4);
+        EXPECT_LE(farthest(centre_bgr(*mapped, *picture), 230, 230, 230), 4);
     }
 }
 
-TEST(FrameConverters, ShrinkBeforeTheColourWork) {
+// The shown colours are worked out on a picture shrunk first; the tone mapping converts every
+// pixel, and the scan averages its SDR values.
+TEST(FrameConverters, ShownShrinksFirstToneMappedConvertsEveryPixel) {
     const auto picture = flat_picture(AV_PIX_FMT_YUV420P10LE, 3840, 2160, 502, 512, 512);
-    const auto converter = make_tone_map_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE);
     cv::Mat bgr;
-    converter->convert(*picture, bgr);
+    make_shown_color_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE)->convert(*picture, bgr);
     EXPECT_EQ(bgr.size(), cv::Size(8 * SIDE, 8 * SIDE));
+    make_tone_map_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE)->convert(*picture, bgr);
+    EXPECT_EQ(bgr.size(), cv::Size(3840, 2160));
     // A picture smaller than that keeps its size, and one smaller than the thumbnail grows to it.
     EXPECT_EQ(shrunk_size(64, 36, SIDE), cv::Size(64, 36));
     EXPECT_EQ(shrunk_size(8, 4000, SIDE), cv::Size(SIDE, 8 * SIDE));
@@ -148,12 +155,20 @@ TEST(FrameConverters, ShrinkBeforeTheColourWork) {
 
 TEST(FrameConverters, UnknownPixelFormatsAreNamed) {
     const StreamColor hdr = stream(16, 9, 9, 1, 64, 36);
-    for (const AVPixelFormat format :
-         {AV_PIX_FMT_RGB24, AV_PIX_FMT_GBRP, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8}) {
-        const auto picture = make_picture(format, 64, 36);
-        const std::string name = av_get_pix_fmt_name(format);
-        for (const auto& converter :
-             {make_tone_map_converter(hdr, SIDE), make_shown_color_converter(hdr, SIDE)}) {
+    struct Unread {
+        AVPixelFormat format;
+        bool by_tone_mapping;  // planar R'G'B' is read by the tone mapping, not the shown colours
+    };
+    for (const Unread u : {Unread{AV_PIX_FMT_RGB24, true}, Unread{AV_PIX_FMT_GBRP, false},
+                           Unread{AV_PIX_FMT_YUV420P10BE, true}, Unread{AV_PIX_FMT_PAL8, true}}) {
+        const auto picture = make_picture(u.format, 64, 36);
+        const std::string name = av_get_pix_fmt_name(u.format);
+        std::vector<std::unique_ptr<FrameConverter>> converters;
+        converters.push_back(make_shown_color_converter(hdr, SIDE));
+        if (u.by_tone_mapping) {
+            converters.push_back(make_tone_map_converter(hdr, SIDE));
+        }
+        for (const auto& converter : converters) {
             cv::Mat bgr;
             try {
                 converter->convert(*picture, bgr);
@@ -173,12 +188,13 @@ struct GreyCase {
     int tolerance;
 };
 
-// BT.2408's signal levels: HDR reference white (PQ 58 %, HLG 75 %) is SDR white, and the 18 %
-// grey card (PQ 38 %, HLG 38 %, 26 cd/m²) is SDR's 18 % grey, (26/203)^(1/2.4) of full scale.
+// BT.2408's signal levels: the 18 % grey card (PQ 38 %, HLG 38 %, 26 cd/m²) is below the knee,
+// SDR's 18 % grey, (26/203)^(1/2.4) of full scale; HDR reference white (PQ 58 %, HLG 75 %) is
+// compressed with the highlights above it, from a peak of 1000 cd/m² to 230 (159 cd/m²).
 TEST(ToneMapConverter, ReferenceLevelsLandOnTheirSdrValues) {
     const GreyCase cases[] = {
-        {"PQ reference white", 16, 64 + 876 * 58 / 100, 255, 3},
-        {"HLG reference white", 18, 64 + 876 * 75 / 100, 255, 3},
+        {"PQ reference white", 16, 64 + 876 * 58 / 100, 230, 3},
+        {"HLG reference white", 18, 64 + 876 * 75 / 100, 230, 3},
         {"PQ grey card", 16, 64 + 876 * 38 / 100, 108, 4},
         {"HLG grey card", 18, 64 + 876 * 38 / 100, 108, 6},
         {"black", 16, 64, 0, 0},
@@ -218,7 +234,123 @@ TEST(ToneMapConverter, EightBitPicturesOfAnHdrStream) {
     StreamColor color = stream(16, 9, 9, 1, 64, 36);
     color.bit_depth = 10;  // what the tags claimed
     const cv::Vec3b bgr = centre_bgr(*make_tone_map_converter(color, SIDE), *picture);
-    EXPECT_LE(farthest(bgr, 255, 255, 255), 4);
+    EXPECT_LE(farthest(bgr, 230, 230, 230), 4);
+}
+
+// A picture of PQ light in BT.2020, each component `nits` cd/m², in 10-bit limited Y'CbCr.
+testing::FramePtr pq_picture(AVPixelFormat format, double r, double g, double b) {
+    const double pr = light_to_pq(r), pg = light_to_pq(g), pb = light_to_pq(b);
+    const double y = 0.2627 * pr + 0.6780 * pg + 0.0593 * pb;
+    const auto code = [](double v) { return static_cast<int>(std::lround(v)); };
+    return flat_picture(format, 64, 36, code(64 + 876 * y), code(512 + 896 * (pb - y) / 1.8814),
+                        code(512 + 896 * (pr - y) / 1.4746));
+}
+
+cv::Vec3b pq_colour(FrameConverter& converter, double r, double g, double b) {
+    return centre_bgr(converter, *pq_picture(AV_PIX_FMT_YUV420P10LE, r, g, b));
+}
+
+StreamColor pq_stream(std::optional<double> peak) {
+    StreamColor color = stream(16, 9, 9, 1, 64, 36);
+    color.mastering_peak = peak;
+    return color;
+}
+
+// Highlights are compressed, not clipped: greys from 100 to 4000 cd/m² stay at least 3 levels
+// apart and land where the player's static BT.2390 rendering puts them (greys of 203, 400, 1000
+// and 4000 cd/m² at 199, 222, 243 and 255 when it takes the peak as 10,000 cd/m²).
+TEST(ToneMapConverter, HighlightStepsStayApartAndInOrder) {
+    struct Ladder {
+        double peak;
+        int levels[5];  // 100, 203, 400, 1000, 4000 cd/m²
+    };
+    for (const Ladder& ladder :
+         {Ladder{10000.0, {169, 199, 222, 243, 255}}, Ladder{4000.0, {178, 210, 233, 250, 255}}}) {
+        SCOPED_TRACE(ladder.peak);
+        const auto converter = make_tone_map_converter(pq_stream(ladder.peak), SIDE);
+        int previous = -3;
+        int step = 0;
+        for (const double nits : {100.0, 203.0, 400.0, 1000.0, 4000.0}) {
+            const cv::Vec3b grey = pq_colour(*converter, nits, nits, nits);
+            EXPECT_LE(farthest(grey, ladder.levels[step], ladder.levels[step], ladder.levels[step]),
+                      2)
+                << nits << ": " << int(grey[2]);
+            EXPECT_GE(grey[1] - previous, 3) << nits;
+            previous = grey[1];
+            ++step;
+        }
+    }
+}
+
+// Coloured highlights keep their order and their hue, and whiten as they brighten: orange
+// (candle flames) and skin from reference white to 10,000 cd/m², each component at least as
+// bright as the step below, the brightest step near white.
+TEST(ToneMapConverter, ColouredHighlightsWhitenInOrder) {
+    const auto converter = make_tone_map_converter(pq_stream(10000.0), SIDE);
+    struct Hue {
+        const char* name;
+        double g, b;  // share of red
+    };
+    for (const Hue hue : {Hue{"orange", 0.4, 0.1}, Hue{"skin", 0.7, 0.55}}) {
+        SCOPED_TRACE(hue.name);
+        cv::Vec3b previous = pq_colour(*converter, 203.0, 203.0 * hue.g, 203.0 * hue.b);
+        const cv::Vec3b first = previous;
+        for (double nits = 203.0 * 1.5; nits <= 10000.0; nits *= 1.5) {
+            const cv::Vec3b c = pq_colour(*converter, nits, nits * hue.g, nits * hue.b);
+            EXPECT_GT(int(c[0]) + c[1] + c[2], int(previous[0]) + previous[1] + previous[2])
+                << nits;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GE(c[k], previous[k]) << nits << " " << k;
+            }
+            EXPECT_GE(c[2], c[1]);  // red, then green, then blue, as the light has them
+            EXPECT_GE(c[1], c[0]);
+            previous = c;
+        }
+        EXPECT_GT(previous[0] - first[0], 60);  // the blue of the brightest has risen: whiter
+    }
+}
+
+// Brightness tags that cannot be true (a peak or MaxCLL of 1 cd/m², a mastering black above its
+// peak) are left out: the pictures read exactly as those of an untagged stream.
+TEST(ToneMapConverter, BrightnessTagsThatCannotBeTrueAreIgnored) {
+    const auto untagged = make_tone_map_converter(pq_stream(std::nullopt), SIDE);
+    StreamColor absurd_light = pq_stream(1.0);
+    absurd_light.mastering_black = 0.0001;
+    absurd_light.max_content_light = 1.0;
+    StreamColor absurd_black = pq_stream(1000.0);
+    absurd_black.mastering_black = 4000.0;
+    absurd_black.max_content_light = 1.0;
+    for (const StreamColor& color : {absurd_light, absurd_black}) {
+        const auto tagged = make_tone_map_converter(color, SIDE);
+        for (const double nits : {5.0, 60.0, 203.0, 600.0, 4000.0}) {
+            SCOPED_TRACE(nits);
+            EXPECT_EQ(pq_colour(*tagged, nits, nits * 0.5, nits * 0.2),
+                      pq_colour(*untagged, nits, nits * 0.5, nits * 0.2));
+        }
+    }
+}
+
+// Planar R'G'B' (gbrp10le, gbrp) needs no matrix: it reads as the same light in Y'CbCr does.
+TEST(ToneMapConverter, ReadsPlanarRgb) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_GBRP10LE, AV_PIX_FMT_GBRP}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        const int top = format == AV_PIX_FMT_GBRP ? 255 : 1023;
+        StreamColor color = stream(16, 9, 0, 0, 64, 36);
+        const auto converter = make_tone_map_converter(color, SIDE);
+        const auto ycbcr = make_tone_map_converter(stream(16, 9, 9, 1, 64, 36), SIDE);
+        for (const double nits : {10.0, 100.0, 400.0}) {
+            auto picture = make_picture(format, 64, 36);
+            const double r = light_to_pq(nits), g = light_to_pq(nits * 0.6),
+                         b = light_to_pq(nits * 0.3);
+            const auto code = [&](double v) { return static_cast<int>(std::lround(v * top)); };
+            fill_component(*picture, 0, code(r));
+            fill_component(*picture, 1, code(g));
+            fill_component(*picture, 2, code(b));
+            const cv::Vec3b got = centre_bgr(*converter, *picture);
+            const cv::Vec3b want = pq_colour(*ycbcr, nits, nits * 0.6, nits * 0.3);
+            EXPECT_LE(farthest(got, want[2], want[1], want[0]), top == 255 ? 3 : 1) << nits;
+        }
+    }
 }
 
 }  // namespace
