@@ -52,8 +52,8 @@ TEST(ToneCurve, Bt2390FromThePeakToSdrWhite) {
         double knee;             // cd/m², KS = 1.5 maxLum − 0.5 in PQ
         double reference_white;  // what 203 cd/m² becomes, relative to SDR white
     };
-    for (const Case& c : {Case{1000.0, 87.84, 0.7835}, Case{4000.0, 40.20, 0.6302},
-                          Case{10000.0, 23.49, 0.5467}}) {
+    for (const Case& c :
+         {Case{1000.0, 87.84, 0.7835}, Case{4000.0, 40.20, 0.6302}, Case{10000.0, 23.49, 0.5467}}) {
         SCOPED_TRACE(c.peak);
         const ToneCurve curve(c.peak);
         EXPECT_NEAR(curve.knee_light(), c.knee, 0.01);
@@ -117,8 +117,8 @@ TEST(StreamPeak, ComesFromTheTagsThatCanBeTrue) {
 // components share one gain, so its ratios (hue, saturation) stay.
 TEST(TransferCurves, HlgOotfOnLuminance) {
     EXPECT_NEAR(hlg_ootf_gain(0.265, 1000.0) * 0.265, 1000.0 * std::pow(0.265, 1.2), 1e-9);
-    EXPECT_NEAR(hlg_ootf_gain(hlg_to_scene_light(0.75), 1000.0) * hlg_to_scene_light(0.75),
-                203.0, 1.0);  // BT.2408: 75 % is reference white on the nominal display
+    EXPECT_NEAR(hlg_ootf_gain(hlg_to_scene_light(0.75), 1000.0) * hlg_to_scene_light(0.75), 203.0,
+                1.0);  // BT.2408: 75 % is reference white on the nominal display
     EXPECT_DOUBLE_EQ(hlg_ootf_gain(1.0, 1000.0), 1000.0);
     EXPECT_EQ(hlg_ootf_gain(0.0, 1000.0), 0.0);
 }

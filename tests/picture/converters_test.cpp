@@ -6,13 +6,15 @@
 #include <cmath>
 #include <memory>
 #include <opencv2/core.hpp>
-#include <optional>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture/frame_converter.h"
+#include "core/picture/full_picture.h"
 #include "core/picture/shrunk_picture.h"
 #include "core/picture/transfer_curves.h"
 #include "core/picture/unsupported_pixel_format.h"
@@ -140,14 +142,21 @@ TEST(FrameConverters, GreyPicturesReadAsGrey) {
 }
 
 // The shown colours are worked out on a picture shrunk first; the tone mapping converts every
-// pixel, and the scan averages its SDR values.
-TEST(FrameConverters, ShownShrinksFirstToneMappedConvertsEveryPixel) {
+// pixel of pictures up to 720 × 576, of larger ones blocks of 2 × 2 (1080p) or 4 × 4 (4K), and
+// the scan averages its SDR values.
+TEST(FrameConverters, ShownShrinksFirstToneMappedConvertsPixels) {
     const auto picture = flat_picture(AV_PIX_FMT_YUV420P10LE, 3840, 2160, 502, 512, 512);
     cv::Mat bgr;
     make_shown_color_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE)->convert(*picture, bgr);
     EXPECT_EQ(bgr.size(), cv::Size(8 * SIDE, 8 * SIDE));
     make_tone_map_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE)->convert(*picture, bgr);
-    EXPECT_EQ(bgr.size(), cv::Size(3840, 2160));
+    EXPECT_EQ(bgr.size(), cv::Size(960, 540));
+    for (const auto& [size, shift] :
+         {std::pair{cv::Size(720, 576), 0}, std::pair{cv::Size(1280, 720), 1},
+          std::pair{cv::Size(1920, 1080), 1}, std::pair{cv::Size(3840, 2160), 2},
+          std::pair{cv::Size(7680, 4320), 3}, std::pair{cv::Size(16, 100000), 0}}) {
+        EXPECT_EQ(block_shift(size.width, size.height, SIDE), shift) << size;
+    }
     // A picture smaller than that keeps its size, and one smaller than the thumbnail grows to it.
     EXPECT_EQ(shrunk_size(64, 36, SIDE), cv::Size(64, 36));
     EXPECT_EQ(shrunk_size(8, 4000, SIDE), cv::Size(SIDE, 8 * SIDE));

@@ -45,12 +45,12 @@ std::vector<std::string> encoder_args(const Rendition& r) {
 }  // namespace
 
 bool make_sdr_master(const std::filesystem::path& path) {
-    return run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=" + std::to_string(MASTER_WIDTH) + "x" +
-                                             std::to_string(MASTER_HEIGHT) +
-                                             ":r=" + std::to_string(MASTER_FPS) + ":d=3", "-vf",
-                       "hue=s=0.6,format=yuv420p", "-c:v", "libx264", "-qp", "0", "-colorspace",
-                       "smpte170m", "-color_primaries", "bt709", "-color_trc", "bt709",
-                       path.string()});
+    return run_ffmpeg(
+        {"-f", "lavfi", "-i",
+         "testsrc2=s=" + std::to_string(MASTER_WIDTH) + "x" + std::to_string(MASTER_HEIGHT) +
+             ":r=" + std::to_string(MASTER_FPS) + ":d=3",
+         "-vf", "hue=s=0.6,format=yuv420p", "-c:v", "libx264", "-qp", "0", "-colorspace",
+         "smpte170m", "-color_primaries", "bt709", "-color_trc", "bt709", path.string()});
 }
 
 void make_hdr_rendition(const std::filesystem::path& master, const std::filesystem::path& path,

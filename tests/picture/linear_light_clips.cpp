@@ -85,22 +85,42 @@ bool write_hdr_clip(const std::filesystem::path& path, const std::vector<LightPi
     }
     const bool pq = coding.curve == HdrCurve::pq;
     const std::string transfer = pq ? "smpte2084" : "arib-std-b67";
-    std::string params = "log-level=error:lossless=1:colorprim=bt2020:colormatrix=bt2020nc:transfer=" +
-                         transfer;
+    std::string params =
+        "log-level=error:lossless=1:colorprim=bt2020:colormatrix=bt2020nc:transfer=" + transfer;
     if (coding.mastering_peak) {
-        params += ":hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
-                  "WP(15635,16450)L(" +
-                  std::to_string(*coding.mastering_peak * 10000) + ",50)";
+        params +=
+            ":hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
+            "WP(15635,16450)L(" +
+            std::to_string(*coding.mastering_peak * 10000) + ",50)";
     }
     if (coding.max_content_light) {
         params += ":max-cll=" + std::to_string(*coding.max_content_light) + ",400";
     }
-    const bool made = run_ffmpeg(
-        {"-f", "rawvideo", "-pix_fmt", "yuv444p10le", "-s",
-         std::to_string(w) + "x" + std::to_string(h), "-r", std::to_string(coding.fps), "-i",
-         raw.string(), "-vf", "format=yuv420p10le", "-c:v", "libx265", "-x265-params", params,
-         "-color_primaries", "bt2020", "-color_trc", transfer, "-colorspace", "bt2020nc",
-         "-color_range", "tv", path.string()});
+    const bool made = run_ffmpeg({"-f",
+                                  "rawvideo",
+                                  "-pix_fmt",
+                                  "yuv444p10le",
+                                  "-s",
+                                  std::to_string(w) + "x" + std::to_string(h),
+                                  "-r",
+                                  std::to_string(coding.fps),
+                                  "-i",
+                                  raw.string(),
+                                  "-vf",
+                                  "format=yuv420p10le",
+                                  "-c:v",
+                                  "libx265",
+                                  "-x265-params",
+                                  params,
+                                  "-color_primaries",
+                                  "bt2020",
+                                  "-color_trc",
+                                  transfer,
+                                  "-colorspace",
+                                  "bt2020nc",
+                                  "-color_range",
+                                  "tv",
+                                  path.string()});
     std::filesystem::remove(raw);
     return made;
 }

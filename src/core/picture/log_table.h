@@ -24,24 +24,32 @@ public:
     explicit LogTable(Function function) : _values(SIZE) {
         for (int i = 0; i < SIZE; ++i) {
             // The middle of each step.
-            const std::uint32_t bits = LOWEST_BITS + (static_cast<std::uint32_t>(i) << SHIFT) +
-                                       (1U << (SHIFT - 1));
-            _values[i] = static_cast<Value>(function(static_cast<double>(std::bit_cast<float>(bits))));
+            const std::int32_t bits = LOWEST_BITS + (i << SHIFT) + (1 << (SHIFT - 1));
+            _values[i] =
+                static_cast<Value>(function(static_cast<double>(std::bit_cast<float>(bits))));
         }
     }
 
-    Value operator()(float light) const {
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(std::max(light, 0.0F));
-        const std::uint32_t index =
-            bits <= LOWEST_BITS ? 0U : std::min((bits - LOWEST_BITS) >> SHIFT, LAST);
-        return _values[index];
+    Value operator()(float light) const { return _values[index(light)]; }
+
+    // The step of `light`, and the value of a step: a row of lights can be indexed first, in one
+    // loop the compiler vectorises, and read after.
+    static int index(float light) {
+        const std::int32_t bits = std::bit_cast<std::int32_t>(std::max(light, 0.0F));
+        const std::int32_t step = (bits - LOWEST_BITS) >> SHIFT;
+        return static_cast<int>(std::clamp(step, 0, LAST));
     }
+    static void indices(const float* __restrict lights, int count, int* __restrict out) {
+        for (int i = 0; i < count; ++i) {
+            out[i] = index(lights[i]);
+        }
+    }
+    Value at(int step) const { return _values[static_cast<std::size_t>(step)]; }
 
 private:
     static constexpr int SHIFT = 23 - STEP_BITS;
-    static constexpr std::uint32_t LOWEST_BITS = static_cast<std::uint32_t>(127 + LOWEST_EXPONENT)
-                                                 << 23;
-    static constexpr std::uint32_t LAST = SIZE - 1;
+    static constexpr std::int32_t LOWEST_BITS = (127 + LOWEST_EXPONENT) << 23;
+    static constexpr std::int32_t LAST = SIZE - 1;
 
     std::vector<Value> _values;
 };

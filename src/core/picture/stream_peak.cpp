@@ -9,8 +9,8 @@ namespace tondoreel {
 
 namespace {
 
-constexpr double DIMMEST_PEAK = 100.0;       // SDR's own peak
-constexpr double BRIGHTEST_PEAK = 10000.0;   // PQ's top
+constexpr double DIMMEST_PEAK = 100.0;      // SDR's own peak
+constexpr double BRIGHTEST_PEAK = 10000.0;  // PQ's top
 
 bool within_pq(double light) {
     return light >= DIMMEST_PEAK && light <= BRIGHTEST_PEAK;

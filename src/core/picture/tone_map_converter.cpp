@@ -13,15 +13,16 @@ namespace {
 
 constexpr int RANGE_LIMITED = 1;
 
-// HDR pictures to SDR BT.709 (tone_map_kernel.h), every pixel converted at the picture's own
-// size, so that the scan averages SDR values into its thumbnails as it does an SDR picture's.
-// Averaging coded HDR values first would not be averaging colours: a PQ-coded block of black and
-// white averages far darker than the same block's SDR pixels, and fine detail in saturated
-// colours darkened whole wedges by up to 25 levels.
+// HDR pictures to SDR BT.709 (tone_map_kernel.h), converted pixel by pixel (or on blocks of
+// 2 × 2 pixels for 1080p, 4 × 4 for 4K: full_picture.h) before anything is averaged, so that the
+// scan averages SDR values into its thumbnails as it does an SDR picture's. Averaging coded HDR
+// values first would not be averaging colours: a PQ-coded block of black and white averages far
+// darker than the same block's SDR pixels, and fine detail in saturated colours darkened whole
+// wedges by up to 25 levels when pictures were shrunk to 128 × 128 first.
 class ToneMapConverter final : public FrameConverter {
 public:
-    explicit ToneMapConverter(const StreamColor& color)
-        : _color(color), _kernel(color, stream_peak(color)) {}
+    ToneMapConverter(const StreamColor& color, int side)
+        : _color(color), _side(std::max(side, 1)), _kernel(color, stream_peak(color)) {}
 
     void convert(const AVFrame& picture, cv::Mat& bgr) override {
         const PictureLayout layout = layout_of(picture);
@@ -31,14 +32,17 @@ public:
             // R'G'B' needs no matrix; its samples use the full range unless tagged otherwise.
             coding.full_range = _color.range != RANGE_LIMITED;
         }
-        convert_every_pixel(
-            picture, layout, coding,
-            [this](float r, float g, float b, std::uint8_t* out) { _kernel.to_bgr(r, g, b, out); },
+        convert_pixels(
+            picture, layout, coding, block_shift(picture.width, picture.height, _side),
+            [this](float* r, float* g, float* b, int count, std::uint8_t* out) {
+                _kernel.convert_row(r, g, b, count, out);
+            },
             bgr);
     }
 
 private:
     StreamColor _color;
+    int _side;
     ToneMapKernel _kernel;
 };
 
@@ -46,8 +50,7 @@ private:
 
 std::unique_ptr<FrameConverter> make_tone_map_converter(const StreamColor& color,
                                                         int thumbnail_side) {
-    static_cast<void>(thumbnail_side);
-    return std::make_unique<ToneMapConverter>(color);
+    return std::make_unique<ToneMapConverter>(color, thumbnail_side);
 }
 
 }  // namespace tondoreel
