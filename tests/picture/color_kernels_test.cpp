@@ -1,13 +1,19 @@
 // The pure kernels of the colour conversions, against the figures the standards publish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "core/picture/gamut_mapping.h"
 #include "core/picture/highlight_mapping.h"
 #include "core/picture/stream_peak.h"
 #include "core/picture/tone_curve.h"
+#include "core/picture/tone_map_kernel.h"
 #include "core/picture/transfer_curves.h"
 #include "core/picture/ycbcr_coding.h"
 
@@ -148,6 +154,86 @@ TEST(HighlightMapping, WholeBelowTheGreyCardWhiteningAbove) {
     }
     EXPECT_EQ(map({0.0, 0.0, 0.0}), (LinearRgb{0.0, 0.0, 0.0}));
     EXPECT_EQ(whitening_share(WHITENING_START), 0.0);
+}
+
+// The kernel reads every step from tables, in single precision; the same steps worked out in
+// double precision by the pure functions give the same 8-bit values, within a level, over a grid
+// of coded colours, for PQ and HLG, from BT.2020 and from BT.709, at two peaks.
+TEST(ToneMapKernel, MatchesTheStepsWorkedOutInDoublePrecision) {
+    struct Stream {
+        int transfer, primaries;
+        double peak;
+    };
+    for (const Stream st : {Stream{StreamColor::TRANSFER_PQ, 9, 1000.0},
+                            Stream{StreamColor::TRANSFER_PQ, 9, 10000.0},
+                            Stream{StreamColor::TRANSFER_PQ, 1, 4000.0},
+                            Stream{StreamColor::TRANSFER_HLG, 9, 1000.0}}) {
+        SCOPED_TRACE(::testing::Message() << st.transfer << " " << st.primaries << " " << st.peak);
+        StreamColor color;
+        color.transfer = st.transfer;
+        color.primaries = st.primaries;
+        const ToneMapKernel kernel(color, st.peak);
+        const ToneCurve curve(st.peak);
+        const bool hlg = st.transfer == StreamColor::TRANSFER_HLG;
+        const LinearRgb weights = luminance_weights(st.primaries);
+        const auto to_bt709 = primaries_to_bt709(st.primaries);
+        const auto reference = [&](const LinearRgb& coded) {
+            LinearRgb light{};
+            for (int c = 0; c < 3; ++c) {
+                light[c] = hlg ? hlg_to_scene_light(coded[c])
+                               : pq_to_light(coded[c]) / REFERENCE_WHITE;
+            }
+            if (hlg) {
+                const double y =
+                    weights[0] * light[0] + weights[1] * light[1] + weights[2] * light[2];
+                for (double& c : light) {
+                    c *= hlg_ootf_gain(y, DEFAULT_HDR_PEAK) / REFERENCE_WHITE;
+                }
+            }
+            light = map_highlights(
+                light, [&](double v) { return curve.map(v * REFERENCE_WHITE); }, whitening_share);
+            if (to_bt709) {
+                light = bring_into_gamut(multiply(*to_bt709, light));
+            }
+            std::array<int, 3> out{};
+            for (int c = 0; c < 3; ++c) {
+                out[c] = static_cast<int>(std::lround(light_to_sdr(light[c]) * 255.0));
+            }
+            return out;
+        };
+        std::vector<float> r, g, b;
+        constexpr int STEPS = 16;
+        for (int i = 0; i <= STEPS; ++i) {
+            for (int j = 0; j <= STEPS; ++j) {
+                for (int k = 0; k <= STEPS; ++k) {
+                    r.push_back(static_cast<float>(i) / STEPS);
+                    g.push_back(static_cast<float>(j) / STEPS);
+                    b.push_back(static_cast<float>(k) / STEPS);
+                }
+            }
+        }
+        const std::vector<float> coded_r = r, coded_g = g, coded_b = b;
+        std::vector<std::uint8_t> bgr(r.size() * 3);
+        kernel.convert_row(r.data(), g.data(), b.data(), static_cast<int>(r.size()), bgr.data());
+        // Near black a level is a tiny step of light, and a component that the gamut mapping
+        // takes to almost nothing is the small difference of large ones: there the light itself
+        // is compared, to a thousandth of SDR white.
+        int far = 0;
+        for (std::size_t i = 0; i < coded_r.size(); ++i) {
+            const auto want = reference({coded_r[i], coded_g[i], coded_b[i]});
+            for (int c = 0; c < 3; ++c) {
+                const int got = bgr[i * 3 + 2 - c];
+                const double light_difference =
+                    std::abs(sdr_to_light(got / 255.0) - sdr_to_light(want[c] / 255.0));
+                if (std::abs(got - want[c]) > 1 && light_difference > 0.001) {
+                    ++far;
+                    ADD_FAILURE() << coded_r[i] << "," << coded_g[i] << "," << coded_b[i]
+                                  << " component " << c << ": " << got << " against " << want[c];
+                }
+            }
+        }
+        EXPECT_EQ(far, 0);
+    }
 }
 
 // BT.2087's matrix from BT.2020 to BT.709 linear light.

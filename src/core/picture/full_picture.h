@@ -15,12 +15,20 @@ extern "C" {
 
 namespace tondoreel {
 
-// The most pixels a picture is converted at: pictures up to this size (720 × 576 and below)
-// are converted pixel by pixel; larger ones on square blocks of 2 × 2 pixels (1080p), 4 × 4 (4K)
-// and so on, the smallest that brings them within it, whose code values are averaged first. For
-// 4:2:0 pictures of 1080p a 2 × 2 block is the chroma's own sample, so only luma is averaged;
-// the conversion of 1080p and of 4K then costs about as much as the plain reading's.
+// The most blocks a picture is converted on: pictures up to this size (720 × 576 and below) are
+// converted pixel by pixel; larger ones on square blocks of 2 × 2 pixels (720p, 1080p), 4 × 4
+// (4K) and so on, the smallest that brings them within it. A block whose code values are all
+// close (BLOCK_SPREAD) is converted once, on their mean: over so small a step the curves are as
+// good as straight. A block that holds an edge or fine detail has each of its pixels converted,
+// and the block gets the mean of their SDR values, as an SDR picture's pixels would be averaged.
+// Most blocks of a film are smooth, so the conversion of 1080p and of 4K costs about what the
+// plain reading's does; a picture of fine detail all over costs up to a pixel-by-pixel
+// conversion.
 inline constexpr int MOST_CONVERTED_PIXELS = 1 << 19;
+// The largest spread of a block's code values (highest less lowest, on the 8-bit scale: 16 on
+// the 10-bit one) that is converted on its mean: the mean of two PQ greys 16 codes of 10 bits
+// apart, anywhere on the scale, converts within 0.3 of a level of the mean of their SDR values.
+inline constexpr float BLOCK_SPREAD = 4.0F;
 
 // The side of the blocks, as a power of two, that a picture of `width` × `height` is converted
 // on (0: every pixel), never so large that the converted picture is smaller than `side`.
@@ -45,10 +53,11 @@ int sample_at(const std::uint8_t* row, int step, int shift, int x) {
 }
 
 // The mean code value of one component over blocks of `block_x` × `block_y` samples whose top
-// row is `row`, for `count` blocks along the row.
+// row is `row`, for `count` blocks along the row, and, when `spreads` is given, the spread of
+// each block's values (highest less lowest).
 template <typename Sample>
 void block_means(const AVFrame& picture, const PictureLayout::Component& c, int row, int block_x,
-                 int block_y, int count, float* means) {
+                 int block_y, int count, float* means, float* spreads) {
     const auto line = [&](int dy) {
         return picture.data[c.plane] +
                static_cast<std::ptrdiff_t>(row + dy) * picture.linesize[c.plane] + c.offset;
@@ -57,37 +66,29 @@ void block_means(const AVFrame& picture, const PictureLayout::Component& c, int 
         const std::uint8_t* top = line(0);
         for (int x = 0; x < count; ++x) {
             means[x] = static_cast<float>(sample_at<Sample>(top, c.step, c.shift, x));
-        }
-        return;
-    }
-    if (block_x == 2 && block_y == 2) {
-        const std::uint8_t* top = line(0);
-        const std::uint8_t* bottom = line(1);
-        for (int x = 0; x < count; ++x) {
-            const int sum = sample_at<Sample>(top, c.step, c.shift, 2 * x) +
-                            sample_at<Sample>(top, c.step, c.shift, 2 * x + 1) +
-                            sample_at<Sample>(bottom, c.step, c.shift, 2 * x) +
-                            sample_at<Sample>(bottom, c.step, c.shift, 2 * x + 1);
-            means[x] = static_cast<float>(sum) * 0.25F;
-        }
-        return;
-    }
-    for (int x = 0; x < count; ++x) {
-        means[x] = 0.0F;
-    }
-    for (int dy = 0; dy < block_y; ++dy) {
-        const std::uint8_t* samples = line(dy);
-        for (int x = 0; x < count; ++x) {
-            int sum = 0;
-            for (int dx = 0; dx < block_x; ++dx) {
-                sum += sample_at<Sample>(samples, c.step, c.shift, x * block_x + dx);
+            if (spreads != nullptr) {
+                spreads[x] = 0.0F;
             }
-            means[x] += static_cast<float>(sum);
         }
+        return;
     }
-    const float scale = 1.0F / static_cast<float>(block_x * block_y);
     for (int x = 0; x < count; ++x) {
-        means[x] *= scale;
+        int sum = 0;
+        int lowest = 1 << 30;
+        int highest = 0;
+        for (int dy = 0; dy < block_y; ++dy) {
+            const std::uint8_t* samples = line(dy);
+            for (int dx = 0; dx < block_x; ++dx) {
+                const int v = sample_at<Sample>(samples, c.step, c.shift, x * block_x + dx);
+                sum += v;
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
+            }
+        }
+        means[x] = static_cast<float>(sum) / static_cast<float>(block_x * block_y);
+        if (spreads != nullptr) {
+            spreads[x] = static_cast<float>(highest - lowest);
+        }
     }
 }
 
@@ -107,75 +108,142 @@ inline SignalScale signal_scale(const YcbcrCoding& coding) {
             static_cast<float>(1.0 / (224.0 * scale)), static_cast<float>(-128.0 / 224.0)};
 }
 
+// How one picture's code values become coded R'G'B'.
+struct Signal {
+    SignalScale scale;
+    float to_red, to_blue, blue_to_green, red_to_green;
+    PictureLayout::Kind kind;
+
+    // One pixel's (or block's) code values to coded R'G'B'.
+    void to_rgb(float first, float second, float third, float& r, float& g, float& b) const {
+        if (kind == PictureLayout::Kind::ycbcr) {
+            const float luma = first * scale.luma_gain + scale.luma_offset;
+            const float cb = second * scale.chroma_gain + scale.chroma_offset;
+            const float cr = third * scale.chroma_gain + scale.chroma_offset;
+            r = luma + to_red * cr;
+            g = luma - blue_to_green * cb - red_to_green * cr;
+            b = luma + to_blue * cb;
+        } else if (kind == PictureLayout::Kind::rgb) {
+            r = first * scale.luma_gain + scale.luma_offset;
+            g = second * scale.luma_gain + scale.luma_offset;
+            b = third * scale.luma_gain + scale.luma_offset;
+        } else {
+            r = first * scale.luma_gain + scale.luma_offset;
+            g = r;
+            b = r;
+        }
+    }
+};
+
+inline Signal signal_of(const YcbcrCoding& coding, PictureLayout::Kind kind) {
+    const double kg = 1.0 - coding.kr - coding.kb;
+    return {signal_scale(coding),
+            static_cast<float>(2.0 * (1.0 - coding.kr)),
+            static_cast<float>(2.0 * (1.0 - coding.kb)),
+            static_cast<float>(2.0 * coding.kb * (1.0 - coding.kb) / kg),
+            static_cast<float>(2.0 * coding.kr * (1.0 - coding.kr) / kg),
+            kind};
+}
+
 template <typename Sample, typename Row>
 void convert_rows(const AVFrame& picture, const PictureLayout& layout, const YcbcrCoding& coding,
                   int shift, Row& convert_row, cv::Mat& bgr) {
-    const SignalScale s = signal_scale(coding);
-    const float to_red = static_cast<float>(2.0 * (1.0 - coding.kr));
-    const float to_blue = static_cast<float>(2.0 * (1.0 - coding.kb));
-    const double kg = 1.0 - coding.kr - coding.kb;
-    const float blue_to_green = static_cast<float>(2.0 * coding.kb * (1.0 - coding.kb) / kg);
-    const float red_to_green = static_cast<float>(2.0 * coding.kr * (1.0 - coding.kr) / kg);
+    const Signal signal = signal_of(coding, layout.kind);
     const int block = 1 << shift;
     const bool ycbcr = layout.kind == PictureLayout::Kind::ycbcr;
-    const bool grey = layout.kind == PictureLayout::Kind::grey;
+    const int components = layout.kind == PictureLayout::Kind::grey ? 1 : 3;
     // A block of chroma samples per output pixel when the blocks are larger than the chroma's
     // subsampling; otherwise one sample serves 2^(subsampling − shift) output pixels.
     const int chroma_x = ycbcr ? layout.log2_chroma_width : 0;
     const int chroma_y = ycbcr ? layout.log2_chroma_height : 0;
-    const int chroma_block_x = std::max(block >> chroma_x, 1);
-    const int chroma_block_y = std::max(block >> chroma_y, 1);
     const int repeat = chroma_x > shift ? chroma_x - shift : 0;
     const int width = bgr.cols;
-    const int chroma_count = ((width - 1) >> repeat) + 1;
-    std::vector<float> rows(static_cast<std::size_t>(width) * 3 + 2 * chroma_count);
-    float* red = rows.data();
+    const int counts[3] = {width, ((width - 1) >> repeat) + 1, ((width - 1) >> repeat) + 1};
+    const int block_x[3] = {block, std::max(block >> chroma_x, 1), std::max(block >> chroma_x, 1)};
+    const int block_y[3] = {block, std::max(block >> chroma_y, 1), std::max(block >> chroma_y, 1)};
+    const float spread_limit = BLOCK_SPREAD * static_cast<float>(1 << (layout.bit_depth - 8));
+    std::vector<float> means[3], spreads[3];
+    for (int c = 0; c < components; ++c) {
+        means[c].resize(static_cast<std::size_t>(counts[c]));
+        spreads[c].resize(static_cast<std::size_t>(counts[c]));
+    }
+    std::vector<float> rgb(static_cast<std::size_t>(width) * 3);
+    float* red = rgb.data();
     float* green = red + width;
     float* blue = green + width;
-    float* cb = blue + width;
-    float* cr = cb + chroma_count;
+    // The pixels of the row's detailed blocks, converted one by one.
+    std::vector<int> detailed;
+    std::vector<float> pixels;
+    std::vector<std::uint8_t> pixel_bytes;
+    const int per_block = block * block;
     for (int y = 0; y < bgr.rows; ++y) {
         std::uint8_t* out = bgr.ptr<std::uint8_t>(y);
-        if (grey) {
-            block_means<Sample>(picture, layout.components[0], y << shift, block, block, width,
-                                red);
-            for (int x = 0; x < width; ++x) {
-                red[x] = red[x] * s.luma_gain + s.luma_offset;
-                green[x] = red[x];
-                blue[x] = red[x];
-            }
-        } else if (!ycbcr) {
-            float* planes[3] = {red, green, blue};
-            for (int c = 0; c < 3; ++c) {
-                block_means<Sample>(picture, layout.components[c], y << shift, block, block, width,
-                                    planes[c]);
-                for (int x = 0; x < width; ++x) {
-                    planes[c][x] = planes[c][x] * s.luma_gain + s.luma_offset;
+        for (int c = 0; c < components; ++c) {
+            const int row = c == 0 ? y << shift : (y << shift) >> chroma_y;
+            block_means<Sample>(picture, layout.components[c], row, block_x[c], block_y[c],
+                                counts[c], means[c].data(), shift > 0 ? spreads[c].data() : nullptr);
+        }
+        detailed.clear();
+        for (int x = 0; x < width; ++x) {
+            const int k = x >> repeat;
+            const float first = means[0][x];
+            const float second = components == 3 ? means[1][k] : 0.0F;
+            const float third = components == 3 ? means[2][k] : 0.0F;
+            signal.to_rgb(first, second, third, red[x], green[x], blue[x]);
+            if (shift > 0) {
+                float spread = spreads[0][x];
+                if (components == 3) {
+                    spread = std::max({spread, spreads[1][k], spreads[2][k]});
                 }
-            }
-        } else {
-            // The luma row goes into `green` until the three components are worked out.
-            block_means<Sample>(picture, layout.components[0], y << shift, block, block, width,
-                                green);
-            const int chroma_row = (y << shift) >> chroma_y;
-            block_means<Sample>(picture, layout.components[1], chroma_row, chroma_block_x,
-                                chroma_block_y, chroma_count, cb);
-            block_means<Sample>(picture, layout.components[2], chroma_row, chroma_block_x,
-                                chroma_block_y, chroma_count, cr);
-            for (int x = 0; x < chroma_count; ++x) {
-                cb[x] = cb[x] * s.chroma_gain + s.chroma_offset;
-                cr[x] = cr[x] * s.chroma_gain + s.chroma_offset;
-            }
-            for (int x = 0; x < width; ++x) {
-                const float luma = green[x] * s.luma_gain + s.luma_offset;
-                const float b = cb[x >> repeat];
-                const float r = cr[x >> repeat];
-                red[x] = luma + to_red * r;
-                green[x] = luma - blue_to_green * b - red_to_green * r;
-                blue[x] = luma + to_blue * b;
+                if (spread > spread_limit) {
+                    detailed.push_back(x);
+                }
             }
         }
         convert_row(red, green, blue, width, out);
+        if (detailed.empty()) {
+            continue;
+        }
+        const int n = static_cast<int>(detailed.size()) * per_block;
+        pixels.resize(static_cast<std::size_t>(n) * 3);
+        pixel_bytes.resize(static_cast<std::size_t>(n) * 3);
+        float* pr = pixels.data();
+        float* pg = pr + n;
+        float* pb = pg + n;
+        int i = 0;
+        for (const int x : detailed) {
+            for (int dy = 0; dy < block; ++dy) {
+                const int py = (y << shift) + dy;
+                for (int dx = 0; dx < block; ++dx, ++i) {
+                    const int px = (x << shift) + dx;
+                    float v[3] = {0.0F, 0.0F, 0.0F};
+                    for (int c = 0; c < components; ++c) {
+                        const PictureLayout::Component& comp = layout.components[c];
+                        const int sx = c == 0 ? px : px >> chroma_x;
+                        const int sy = c == 0 ? py : py >> chroma_y;
+                        v[c] = static_cast<float>(sample_at<Sample>(
+                            picture.data[comp.plane] +
+                                static_cast<std::ptrdiff_t>(sy) * picture.linesize[comp.plane] +
+                                comp.offset,
+                            comp.step, comp.shift, sx));
+                    }
+                    signal.to_rgb(v[0], v[1], v[2], pr[i], pg[i], pb[i]);
+                }
+            }
+        }
+        convert_row(pr, pg, pb, n, pixel_bytes.data());
+        i = 0;
+        for (const int x : detailed) {
+            int sums[3] = {0, 0, 0};
+            for (int p = 0; p < per_block; ++p, ++i) {
+                for (int c = 0; c < 3; ++c) {
+                    sums[c] += pixel_bytes[static_cast<std::size_t>(i) * 3 + c];
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                out[3 * x + c] = static_cast<std::uint8_t>((sums[c] + per_block / 2) / per_block);
+            }
+        }
     }
 }
 
