@@ -164,10 +164,10 @@ TEST(ToneMapKernel, MatchesTheStepsWorkedOutInDoublePrecision) {
         int transfer, primaries;
         double peak;
     };
-    for (const Stream st : {Stream{StreamColor::TRANSFER_PQ, 9, 1000.0},
-                            Stream{StreamColor::TRANSFER_PQ, 9, 10000.0},
-                            Stream{StreamColor::TRANSFER_PQ, 1, 4000.0},
-                            Stream{StreamColor::TRANSFER_HLG, 9, 1000.0}}) {
+    for (const Stream st :
+         {Stream{StreamColor::TRANSFER_PQ, 9, 1000.0}, Stream{StreamColor::TRANSFER_PQ, 9, 10000.0},
+          Stream{StreamColor::TRANSFER_PQ, 1, 4000.0},
+          Stream{StreamColor::TRANSFER_HLG, 9, 1000.0}}) {
         SCOPED_TRACE(::testing::Message() << st.transfer << " " << st.primaries << " " << st.peak);
         StreamColor color;
         color.transfer = st.transfer;
@@ -180,8 +180,8 @@ TEST(ToneMapKernel, MatchesTheStepsWorkedOutInDoublePrecision) {
         const auto reference = [&](const LinearRgb& coded) {
             LinearRgb light{};
             for (int c = 0; c < 3; ++c) {
-                light[c] = hlg ? hlg_to_scene_light(coded[c])
-                               : pq_to_light(coded[c]) / REFERENCE_WHITE;
+                light[c] =
+                    hlg ? hlg_to_scene_light(coded[c]) : pq_to_light(coded[c]) / REFERENCE_WHITE;
             }
             if (hlg) {
                 const double y =

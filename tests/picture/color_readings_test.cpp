@@ -318,9 +318,8 @@ TEST_P(DetailedHdr, AveragesAsItsSdrRendition) {
     const DetailedMaster& m = GetParam();
     const auto master = dir.path() / "master.mp4";
     if (!testing::run_ffmpeg({"-f", "lavfi", "-i", m.source, "-vf", "format=yuv444p", "-c:v",
-                              "libx264", "-qp", "0", "-colorspace", "smpte170m",
-                              "-color_primaries", "bt709", "-color_trc", "bt709",
-                              master.string()})) {
+                              "libx264", "-qp", "0", "-colorspace", "smpte170m", "-color_primaries",
+                              "bt709", "-color_trc", "bt709", master.string()})) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     const auto hdr = dir.path() / "hdr.mkv";

@@ -181,7 +181,8 @@ void convert_rows(const AVFrame& picture, const PictureLayout& layout, const Ycb
         for (int c = 0; c < components; ++c) {
             const int row = c == 0 ? y << shift : (y << shift) >> chroma_y;
             block_means<Sample>(picture, layout.components[c], row, block_x[c], block_y[c],
-                                counts[c], means[c].data(), shift > 0 ? spreads[c].data() : nullptr);
+                                counts[c], means[c].data(),
+                                shift > 0 ? spreads[c].data() : nullptr);
         }
         detailed.clear();
         for (int x = 0; x < width; ++x) {
