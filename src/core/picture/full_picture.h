@@ -52,6 +52,45 @@ int sample_at(const std::uint8_t* row, int step, int shift, int x) {
     return static_cast<int>(value >> shift);
 }
 
+// block_means for samples that lie side by side with nothing to shift: blocks of `block`
+// × `block`, `line(dy)` the start of the block's row dy.
+template <typename Sample, typename Line>
+void contiguous_block_means(const Line& line, int block, int count, float* means, float* spreads) {
+    const int width = count * block;
+    thread_local std::vector<int> sums, lows, highs;
+    sums.assign(static_cast<std::size_t>(width), 0);
+    lows.assign(static_cast<std::size_t>(width), 1 << 30);
+    highs.assign(static_cast<std::size_t>(width), 0);
+    int* __restrict sum = sums.data();
+    int* __restrict low = lows.data();
+    int* __restrict high = highs.data();
+    for (int dy = 0; dy < block; ++dy) {
+        const Sample* __restrict samples = reinterpret_cast<const Sample*>(line(dy));
+        for (int x = 0; x < width; ++x) {
+            const int v = samples[x];
+            sum[x] += v;
+            low[x] = v < low[x] ? v : low[x];
+            high[x] = v > high[x] ? v : high[x];
+        }
+    }
+    const float scale = 1.0F / static_cast<float>(block * block);
+    for (int x = 0; x < count; ++x) {
+        int total = 0;
+        int lowest = 1 << 30;
+        int highest = 0;
+        for (int dx = 0; dx < block; ++dx) {
+            const int i = x * block + dx;
+            total += sum[i];
+            lowest = low[i] < lowest ? low[i] : lowest;
+            highest = high[i] > highest ? high[i] : highest;
+        }
+        means[x] = static_cast<float>(total) * scale;
+        if (spreads != nullptr) {
+            spreads[x] = static_cast<float>(highest - lowest);
+        }
+    }
+}
+
 // The mean code value of one component over blocks of `block_x` × `block_y` samples whose top
 // row is `row`, for `count` blocks along the row, and, when `spreads` is given, the spread of
 // each block's values (highest less lowest).
@@ -69,6 +108,46 @@ void block_means(const AVFrame& picture, const PictureLayout::Component& c, int 
             if (spreads != nullptr) {
                 spreads[x] = 0.0F;
             }
+        }
+        return;
+    }
+    if (block_x == 2 && block_y == 2) {
+        const std::uint8_t* top = line(0);
+        const std::uint8_t* bottom = line(1);
+        for (int x = 0; x < count; ++x) {
+            const int a = sample_at<Sample>(top, c.step, c.shift, 2 * x);
+            const int b = sample_at<Sample>(top, c.step, c.shift, 2 * x + 1);
+            const int d = sample_at<Sample>(bottom, c.step, c.shift, 2 * x);
+            const int e = sample_at<Sample>(bottom, c.step, c.shift, 2 * x + 1);
+            means[x] = static_cast<float>(a + b + d + e) * 0.25F;
+            spreads[x] = static_cast<float>(std::max(std::max(a, b), std::max(d, e)) -
+                                            std::min(std::min(a, b), std::min(d, e)));
+        }
+        return;
+    }
+    if (block_x == block_y && block_x > 1 && c.step == static_cast<int>(sizeof(Sample)) &&
+        c.shift == 0) {
+        // Samples side by side (planar formats): the rows of a block are first combined sample
+        // by sample, which the compiler vectorises, and then each block's columns.
+        contiguous_block_means<Sample>(line, block_x, count, means, spreads);
+        return;
+    }
+    if (block_x == 4 && block_y == 4) {
+        const std::uint8_t* rows[4] = {line(0), line(1), line(2), line(3)};
+        for (int x = 0; x < count; ++x) {
+            int sum = 0;
+            int lowest = 1 << 30;
+            int highest = 0;
+            for (const std::uint8_t* samples : rows) {
+                for (int dx = 0; dx < 4; ++dx) {
+                    const int v = sample_at<Sample>(samples, c.step, c.shift, 4 * x + dx);
+                    sum += v;
+                    lowest = v < lowest ? v : lowest;
+                    highest = v > highest ? v : highest;
+                }
+            }
+            means[x] = static_cast<float>(sum) * (1.0F / 16.0F);
+            spreads[x] = static_cast<float>(highest - lowest);
         }
         return;
     }
@@ -133,6 +212,39 @@ struct Signal {
             b = r;
         }
     }
+
+    // A row of blocks' code values to coded R'G'B'; the second and third components' samples
+    // each serve 2^repeat blocks.
+    void to_rgb_row(const float* first, const float* second, const float* third, int repeat,
+                    int count, float* __restrict r, float* __restrict g,
+                    float* __restrict b) const {
+        switch (kind) {
+            case PictureLayout::Kind::ycbcr:
+                for (int x = 0; x < count; ++x) {
+                    const float luma = first[x] * scale.luma_gain + scale.luma_offset;
+                    const float cb = second[x >> repeat] * scale.chroma_gain + scale.chroma_offset;
+                    const float cr = third[x >> repeat] * scale.chroma_gain + scale.chroma_offset;
+                    r[x] = luma + to_red * cr;
+                    g[x] = luma - blue_to_green * cb - red_to_green * cr;
+                    b[x] = luma + to_blue * cb;
+                }
+                break;
+            case PictureLayout::Kind::rgb:
+                for (int x = 0; x < count; ++x) {
+                    r[x] = first[x] * scale.luma_gain + scale.luma_offset;
+                    g[x] = second[x] * scale.luma_gain + scale.luma_offset;
+                    b[x] = third[x] * scale.luma_gain + scale.luma_offset;
+                }
+                break;
+            case PictureLayout::Kind::grey:
+                for (int x = 0; x < count; ++x) {
+                    r[x] = first[x] * scale.luma_gain + scale.luma_offset;
+                    g[x] = r[x];
+                    b[x] = r[x];
+                }
+                break;
+        }
+    }
 };
 
 inline Signal signal_of(const YcbcrCoding& coding, PictureLayout::Kind kind) {
@@ -184,24 +296,22 @@ void convert_rows(const AVFrame& picture, const PictureLayout& layout, const Ycb
                                 counts[c], means[c].data(),
                                 shift > 0 ? spreads[c].data() : nullptr);
         }
+        signal.to_rgb_row(means[0].data(), means[1].data(), means[2].data(), repeat, width, red,
+                          green, blue);
+        convert_row(red, green, blue, width, out);
         detailed.clear();
-        for (int x = 0; x < width; ++x) {
-            const int k = x >> repeat;
-            const float first = means[0][x];
-            const float second = components == 3 ? means[1][k] : 0.0F;
-            const float third = components == 3 ? means[2][k] : 0.0F;
-            signal.to_rgb(first, second, third, red[x], green[x], blue[x]);
-            if (shift > 0) {
-                float spread = spreads[0][x];
-                if (components == 3) {
-                    spread = std::max({spread, spreads[1][k], spreads[2][k]});
-                }
+        if (shift > 0) {
+            for (int x = 0; x < width; ++x) {
+                const int k = x >> repeat;
+                const float spread =
+                    components == 3
+                        ? std::max(std::max(spreads[0][x], spreads[1][k]), spreads[2][k])
+                        : spreads[0][x];
                 if (spread > spread_limit) {
                     detailed.push_back(x);
                 }
             }
         }
-        convert_row(red, green, blue, width, out);
         if (detailed.empty()) {
             continue;
         }

@@ -3,6 +3,7 @@
 #include "core/picture/frame_converter.h"
 #include "core/picture/full_picture.h"
 #include "core/picture/picture_layout.h"
+#include "core/picture/row_loops.h"
 #include "core/picture/stream_peak.h"
 #include "core/picture/tone_map_kernel.h"
 #include "core/picture/ycbcr_coding.h"
@@ -12,6 +13,17 @@ namespace tondoreel {
 namespace {
 
 constexpr int RANGE_LIMITED = 1;
+
+TONDOREEL_ROW_LOOPS void convert_picture(const AVFrame& picture, const PictureLayout& layout,
+                                         const YcbcrCoding& coding, int shift,
+                                         const ToneMapKernel& kernel, cv::Mat& bgr) {
+    convert_pixels(
+        picture, layout, coding, shift,
+        [&kernel](float* r, float* g, float* b, int count, std::uint8_t* out) {
+            kernel.convert_row(r, g, b, count, out);
+        },
+        bgr);
+}
 
 // HDR pictures to SDR BT.709 (tone_map_kernel.h), converted pixel by pixel (or on blocks of
 // 2 × 2 pixels for 1080p, 4 × 4 for 4K: full_picture.h) before anything is averaged, so that the
@@ -32,12 +44,8 @@ public:
             // R'G'B' needs no matrix; its samples use the full range unless tagged otherwise.
             coding.full_range = _color.range != RANGE_LIMITED;
         }
-        convert_pixels(
-            picture, layout, coding, block_shift(picture.width, picture.height, _side),
-            [this](float* r, float* g, float* b, int count, std::uint8_t* out) {
-                _kernel.convert_row(r, g, b, count, out);
-            },
-            bgr);
+        convert_picture(picture, layout, coding, block_shift(picture.width, picture.height, _side),
+                        _kernel, bgr);
     }
 
 private:

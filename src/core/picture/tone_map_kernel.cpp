@@ -6,6 +6,7 @@
 
 #include "core/picture/gamut_mapping.h"
 #include "core/picture/highlight_mapping.h"
+#include "core/picture/row_loops.h"
 #include "core/picture/tone_curve.h"
 #include "core/picture/transfer_curves.h"
 
@@ -29,7 +30,8 @@ void copy_floats(const LinearRgb& v, float* out) {
 }
 
 // A row of coded values as indices into the tables by coded value.
-void code_indices(const float* __restrict coded, int count, int* __restrict indices) {
+TONDOREEL_ROW_LOOP void code_indices(const float* __restrict coded, int count,
+                                     int* __restrict indices) {
     for (int x = 0; x < count; ++x) {
         const float position =
             std::clamp(coded[x], 0.0F, 1.0F) * static_cast<float>(CODE_STEPS) + 0.5F;
@@ -78,8 +80,8 @@ ToneMapKernel::ToneMapKernel(const StreamColor& color, double peak)
     }
 }
 
-void ToneMapKernel::convert_row(float* red, float* green, float* blue, int count,
-                                std::uint8_t* bgr) const {
+TONDOREEL_ROW_LOOP void ToneMapKernel::convert_row(float* red, float* green, float* blue, int count,
+                                                   std::uint8_t* bgr) const {
     if (_hlg) {
         hlg_light(red, green, blue, count);
     } else {
@@ -103,8 +105,8 @@ void ToneMapKernel::convert_row(float* red, float* green, float* blue, int count
 }
 
 // map_highlights with the tables read by coded value.
-void ToneMapKernel::pq_light(float* __restrict red, float* __restrict green, float* __restrict blue,
-                             int count) const {
+TONDOREEL_ROW_LOOP void ToneMapKernel::pq_light(float* __restrict red, float* __restrict green,
+                                                float* __restrict blue, int count) const {
     _codes.resize(static_cast<std::size_t>(count) * 3);
     int* r = _codes.data();
     int* g = r + count;
@@ -126,33 +128,56 @@ void ToneMapKernel::pq_light(float* __restrict red, float* __restrict green, flo
     }
 }
 
-// HLG's OOTF on the scene luminance, then map_highlights with the curve read by light.
-void ToneMapKernel::hlg_light(float* red, float* green, float* blue, int count) const {
-    _codes.resize(static_cast<std::size_t>(count) * 3);
+// HLG's OOTF on the scene luminance, then map_highlights with the curve read by light; each
+// step over the whole row, the table reads apart.
+TONDOREEL_ROW_LOOP void ToneMapKernel::hlg_light(float* __restrict red, float* __restrict green,
+                                                 float* __restrict blue, int count) const {
+    _codes.resize(static_cast<std::size_t>(count) * 4);
     int* r = _codes.data();
     int* g = r + count;
     int* b = g + count;
+    int* brightest = b + count;
     code_indices(red, count, r);
     code_indices(green, count, g);
     code_indices(blue, count, b);
     const CodedLight* coded = _coded.data();
     for (int x = 0; x < count; ++x) {
-        const float scene[3] = {coded[r[x]].light, coded[g[x]].light, coded[b[x]].light};
-        const float gain =
-            _ootf(_weights[0] * scene[0] + _weights[1] * scene[1] + _weights[2] * scene[2]);
-        const Curve brightest = _curve(std::max({scene[0], scene[1], scene[2]}) * gain);
+        red[x] = coded[r[x]].light;
+        green[x] = coded[g[x]].light;
+        blue[x] = coded[b[x]].light;
+    }
+    for (int x = 0; x < count; ++x) {
+        brightest[x] = LogTable<float>::index(_weights[0] * red[x] + _weights[1] * green[x] +
+                                              _weights[2] * blue[x]);
+    }
+    for (int x = 0; x < count; ++x) {
+        const float gain = _ootf.at(brightest[x]);
+        red[x] *= gain;
+        green[x] *= gain;
+        blue[x] *= gain;
+    }
+    const auto higher = [](float p, float q) { return p < q ? q : p; };
+    for (int x = 0; x < count; ++x) {
+        r[x] = LogTable<Curve>::index(red[x]);
+        g[x] = LogTable<Curve>::index(green[x]);
+        b[x] = LogTable<Curve>::index(blue[x]);
+        brightest[x] = LogTable<Curve>::index(higher(higher(red[x], green[x]), blue[x]));
+    }
+    for (int x = 0; x < count; ++x) {
+        const Curve top = _curve.at(brightest[x]);
         float* out[3] = {red + x, green + x, blue + x};
+        const int steps[3] = {r[x], g[x], b[x]};
         for (int c = 0; c < 3; ++c) {
-            const float light = scene[c] * gain;
-            const float whole = light * brightest.gain;
-            *out[c] = whole + (light * _curve(light).gain - whole) * brightest.lean;
+            const float light = *out[c];
+            const float whole = light * top.gain;
+            *out[c] = whole + (light * _curve.at(steps[c]).gain - whole) * top.lean;
         }
     }
 }
 
 // bring_into_gamut's steps, in single precision and without branches.
-void ToneMapKernel::to_bt709(float* __restrict red, float* __restrict green, float* __restrict blue,
-                             int count) const {
+TONDOREEL_ROW_LOOP void ToneMapKernel::to_bt709(float* __restrict red, float* __restrict green,
+                                                float* __restrict blue, int count) const {
     const float* m = _to_bt709;
     const float* w = _bt709_weights;
     const auto lower = [](float a, float b) { return b < a ? b : a; };
