@@ -323,13 +323,13 @@ TEST_P(DetailedHdr, AveragesAsItsSdrRendition) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     const auto hdr = dir.path() / "hdr.mkv";
-    ASSERT_TRUE(testing::run_ffmpeg(
-        {"-i", master.string(), "-vf",
-         "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
-         "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv444p10le",
-         "-c:v", "libx265", "-x265-params", "log-level=error:lossless=1:max-cll=203,100",
-         "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
-         hdr.string()}));
+    const std::string to_pq =
+        "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+        "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv444p10le";
+    ASSERT_TRUE(testing::run_ffmpeg({"-i", master.string(), "-vf", to_pq, "-c:v", "libx265",
+                                     "-x265-params", "log-level=error:lossless=1:max-cll=203,100",
+                                     "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                                     "-colorspace", "bt2020nc", hdr.string()}));
     for (const ProfileType profile : {ProfileType::AVERAGE, ProfileType::MEDIAN}) {
         SCOPED_TRACE(display_name(profile));
         VideoProcessor processor(1.0);
@@ -351,22 +351,23 @@ INSTANTIATE_TEST_SUITE_P(Masters, DetailedHdr, ::testing::ValuesIn(DETAILED_MAST
 // their word they gave a near-black palette.
 TEST_F(OddHdrFiles, BrightnessTagsThatCannotBeTrueAreIgnored) {
     const Extraction untagged = extract(_pq, {}, ProfileType::AVERAGE);
-    for (const char* tags : {"hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
-                             "WP(15635,16450)L(10000,1):max-cll=1,1",
-                             "hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
-                             "WP(15635,16450)L(10000000,20000000)"}) {
+    const std::string display =
+        "hdr10=1:master-display=G(13250,34500)B(7500,3000)"
+        "R(34000,16000)WP(15635,16450)";
+    for (const std::string& tags :
+         {display + "L(10000,1):max-cll=1,1", display + "L(10000000,20000000)"}) {
         SCOPED_TRACE(tags);
         const auto path = _dir.path() / "absurd.mkv";
-        ASSERT_TRUE(testing::run_ffmpeg(
-            {"-i", _master.string(), "-vf",
-             "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
-             "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv420p10le",
-             "-c:v", "libx265", "-x265-params",
-             std::string("log-level=error:lossless=1:colorprim=bt2020:colormatrix=bt2020nc:"
-                         "transfer=smpte2084:") +
-                 tags,
-             "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
-             "-color_range", "tv", path.string()}));
+        const std::string to_pq =
+            "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+            "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv420p10le";
+        const std::string params =
+            "log-level=error:lossless=1:colorprim=bt2020:colormatrix=bt2020nc:transfer=smpte2084:" +
+            tags;
+        ASSERT_TRUE(testing::run_ffmpeg({"-i", _master.string(), "-vf", to_pq, "-c:v", "libx265",
+                                         "-x265-params", params, "-color_primaries", "bt2020",
+                                         "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
+                                         "-color_range", "tv", path.string()}));
         const Extraction tagged = extract(path, {}, ProfileType::AVERAGE);
         EXPECT_EQ(tagged.reading, ColorReading::tone_mapped);
         EXPECT_EQ(tagged.colors, untagged.colors);
@@ -377,13 +378,13 @@ TEST_F(OddHdrFiles, BrightnessTagsThatCannotBeTrueAreIgnored) {
 // rendition is: R'G'B' needs no matrix. It failed as an unsupported pixel format.
 TEST_F(OddHdrFiles, PlanarRgbStreamIsToneMapped) {
     const auto path = _dir.path() / "gbrp10.mkv";
-    ASSERT_TRUE(testing::run_ffmpeg(
-        {"-i", _master.string(), "-vf",
-         "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
-         "zscale=p=2020:t=smpte2084:npl=203:r=full,format=gbrp10le",
-         "-c:v", "libx265", "-x265-params", "log-level=error:lossless=1", "-color_primaries",
-         "bt2020", "-color_trc", "smpte2084", "-colorspace", "rgb", "-color_range", "pc",
-         path.string()}));
+    const std::string to_pq_rgb =
+        "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+        "zscale=p=2020:t=smpte2084:npl=203:r=full,format=gbrp10le";
+    ASSERT_TRUE(testing::run_ffmpeg({"-i", _master.string(), "-vf", to_pq_rgb, "-c:v", "libx265",
+                                     "-x265-params", "log-level=error:lossless=1",
+                                     "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                                     "-colorspace", "rgb", "-color_range", "pc", path.string()}));
     const Extraction sdr = extract(_master, {}, ProfileType::AVERAGE);
     const Extraction mapped = extract(path, {}, ProfileType::AVERAGE);
     EXPECT_EQ(mapped.reading, ColorReading::tone_mapped);

@@ -103,6 +103,7 @@ TEST_P(PlayerReference, ToneMappedIsWhatThePlayerShows) {
     const testing::TempDir dir;
     const Scene& s = GetParam();
     std::vector<LightPicture> pictures;
+    pictures.reserve(FRAMES);
     for (int i = 0; i < FRAMES; ++i) {
         pictures.push_back(scene_picture(s, i));
     }

@@ -56,6 +56,7 @@ bool installed(const char* program) {
 
 void run(std::vector<std::string> words) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

@@ -98,9 +98,10 @@ TONDOREEL_ROW_LOOP void ToneMapKernel::convert_row(float* red, float* green, flo
     _encode.indices(green, count, g);
     _encode.indices(blue, count, b);
     for (int x = 0; x < count; ++x) {
-        bgr[3 * x] = _encode.at(b[x]);
-        bgr[3 * x + 1] = _encode.at(g[x]);
-        bgr[3 * x + 2] = _encode.at(r[x]);
+        std::uint8_t* out = bgr + static_cast<std::ptrdiff_t>(x) * 3;
+        out[0] = _encode.at(b[x]);
+        out[1] = _encode.at(g[x]);
+        out[2] = _encode.at(r[x]);
     }
 }
 
