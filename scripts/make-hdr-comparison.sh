@@ -115,5 +115,6 @@ done
 convert -size 170x24 xc:'#1e1e1e' "${labels[@]}" -append "$work/labels.png"
 convert "$work/header.png" "${rows[@]}" -append "$work/swatches.png"
 convert "$work/labels.png" "$work/swatches.png" +append -bordercolor '#1e1e1e' -border 10 \
+  -define png:exclude-chunks=date,time \
   "$out/hdr_highlights.png"
 echo "wrote $out/hdr_highlights.png" >&2
