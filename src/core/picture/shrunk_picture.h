@@ -10,7 +10,8 @@ namespace tondoreel {
 
 // A decoded Y'CbCr picture shrunk by area averaging before any colour work, its three
 // components at one size, as 32-bit floats holding the picture's code values (0 to 1023 for
-// 10 bits, say).
+// 10 bits, say). The shown colours work on it: for SDR streams coded values average much as
+// their colours do. The tone mapping converts the pixels themselves (full_picture.h).
 struct ShrunkPicture {
     cv::Mat y, cb, cr;
     int bit_depth = 8;

@@ -30,7 +30,8 @@ public:
     ToneMapKernel(const StreamColor& color, double peak);
 
     // `count` pixels of coded R'G'B' (0 to 1 within the signal's range, in three rows, which
-    // the kernel may overwrite) to 8-bit SDR, written blue, green, red.
+    // the kernel may overwrite) to 8-bit SDR, written blue, green, red. One thread at a time:
+    // the kernel keeps its scratch rows.
     void convert_row(float* red, float* green, float* blue, int count, std::uint8_t* bgr) const;
 
 private:
