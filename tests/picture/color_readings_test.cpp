@@ -346,16 +346,17 @@ TEST_P(DetailedHdr, AveragesAsItsSdrRendition) {
 INSTANTIATE_TEST_SUITE_P(Masters, DetailedHdr, ::testing::ValuesIn(DETAILED_MASTERS),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Brightness tags that cannot be true (MaxCLL and mastering peak of 1 cd/m²; a mastering black
-// above its peak) are left out: the palette is the untagged rendition's, to the level. Taken at
-// their word they gave a near-black palette.
+// Brightness tags that cannot be true (MaxCLL and mastering peak of 1 cd/m²; a mastering display
+// of 4000 cd/m² whose black is 5000) are left out: the palette is the untagged rendition's, to
+// the level. Taken at their word the first gave a near-black palette, the second the
+// compression of a 4000 cd/m² peak.
 TEST_F(OddHdrFiles, BrightnessTagsThatCannotBeTrueAreIgnored) {
     const Extraction untagged = extract(_pq, {}, ProfileType::AVERAGE);
     const std::string display =
         "hdr10=1:master-display=G(13250,34500)B(7500,3000)"
         "R(34000,16000)WP(15635,16450)";
     for (const std::string& tags :
-         {display + "L(10000,1):max-cll=1,1", display + "L(10000000,20000000)"}) {
+         {display + "L(10000,1):max-cll=1,1", display + "L(40000000,50000000)"}) {
         SCOPED_TRACE(tags);
         const auto path = _dir.path() / "absurd.mkv";
         const std::string to_pq =
