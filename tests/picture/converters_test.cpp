@@ -164,20 +164,12 @@ TEST(FrameConverters, ShownShrinksFirstToneMappedConvertsPixels) {
 
 TEST(FrameConverters, UnknownPixelFormatsAreNamed) {
     const StreamColor hdr = stream(16, 9, 9, 1, 64, 36);
-    struct Unread {
-        AVPixelFormat format;
-        bool by_tone_mapping;  // planar R'G'B' is read by the tone mapping, not the shown colours
-    };
-    for (const Unread u : {Unread{AV_PIX_FMT_RGB24, true}, Unread{AV_PIX_FMT_GBRP, false},
-                           Unread{AV_PIX_FMT_YUV420P10BE, true}, Unread{AV_PIX_FMT_PAL8, true}}) {
-        const auto picture = make_picture(u.format, 64, 36);
-        const std::string name = av_get_pix_fmt_name(u.format);
-        std::vector<std::unique_ptr<FrameConverter>> converters;
-        converters.push_back(make_shown_color_converter(hdr, SIDE));
-        if (u.by_tone_mapping) {
-            converters.push_back(make_tone_map_converter(hdr, SIDE));
-        }
-        for (const auto& converter : converters) {
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_RGB24, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8, AV_PIX_FMT_GBRPF32LE}) {
+        const auto picture = make_picture(format, 64, 36);
+        const std::string name = av_get_pix_fmt_name(format);
+        for (const auto& converter :
+             {make_tone_map_converter(hdr, SIDE), make_shown_color_converter(hdr, SIDE)}) {
             cv::Mat bgr;
             try {
                 converter->convert(*picture, bgr);
@@ -186,6 +178,32 @@ TEST(FrameConverters, UnknownPixelFormatsAreNamed) {
                 EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
             }
         }
+    }
+}
+
+// Planar R'G'B' needs no matrix: BT.709 orange in gbrp and gbrp10le, full range as untagged
+// R'G'B' is, and limited when tagged so, reads as orange when shown.
+TEST(ShownColorConverter, ReadsPlanarRgb) {
+    struct Case {
+        AVPixelFormat format;
+        int range;  // AVColorRange
+    };
+    for (const Case c :
+         {Case{AV_PIX_FMT_GBRP, 0}, Case{AV_PIX_FMT_GBRP10LE, 2}, Case{AV_PIX_FMT_GBRP10LE, 1}}) {
+        SCOPED_TRACE(::testing::Message() << av_get_pix_fmt_name(c.format) << " " << c.range);
+        const bool wide = c.format == AV_PIX_FMT_GBRP10LE;
+        const double scale = wide ? 4.0 : 1.0;
+        const auto code = [&](double v) {
+            return static_cast<int>(
+                std::lround(c.range == 1 ? (16 + 219 * v) * scale : v * (wide ? 1023 : 255)));
+        };
+        auto picture = make_picture(c.format, 1280, 720);
+        fill_component(*picture, 0, code(1.0));
+        fill_component(*picture, 1, code(165.0 / 255.0));
+        fill_component(*picture, 2, code(0.0));
+        const auto converter =
+            make_shown_color_converter(stream(1, 1, 0, c.range, 1280, 720), SIDE);
+        EXPECT_LE(farthest(centre_bgr(*converter, *picture), 255, 165, 0), 1);
     }
 }
 
