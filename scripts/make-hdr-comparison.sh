@@ -71,7 +71,7 @@ local function shoot()
 end
 mp.register_event("playback-restart", function()
     if count == 0 then count = mp.get_property_number("estimated-frame-count", 1) end
-    mp.add_timeout(0.1, shoot)
+    mp.add_timeout(0.25, shoot)
 end)
 LUA
 mkdir -p "$work/shots" "$work/runtime"

@@ -18,8 +18,8 @@ namespace tondoreel::testing {
 
 namespace {
 
-// Shoots the window once the first frame is shown, then seeks to each next second, exactly,
-// and shoots again; quits after the last frame.
+// Shoots the window a quarter of a second after each frame is shown (time for the window to be
+// drawn), the first, then each next second, sought exactly; quits after the last frame.
 constexpr const char* SHOOTER = R"(local n = 0
 local count = 0
 local dir = mp.get_opt("shots")
@@ -31,7 +31,7 @@ local function shoot()
 end
 mp.register_event("playback-restart", function()
     if count == 0 then count = mp.get_property_number("estimated-frame-count", 1) end
-    mp.add_timeout(0.1, shoot)
+    mp.add_timeout(0.25, shoot)
 end)
 )";
 
@@ -96,12 +96,17 @@ std::optional<std::filesystem::path> player_rendering(const std::filesystem::pat
     const std::filesystem::path script = folder / "shoot.lua";
     std::ofstream(script) << SHOOTER;
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    // Tests run side by side: each looks for a free display from a number of its own, so that
+    // two servers do not race for the same one.
+    const std::string display = std::to_string(100 + getpid() % 20000);
     run({"env",
          "XDG_RUNTIME_DIR=" + runtime.string(),
          "timeout",
          "300",
          "xvfb-run",
          "-a",
+         "-n",
+         display,
          "-s",
          "-screen 0 640x480x24",
          "mpv",
