@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -281,6 +282,45 @@ StreamColor pq_stream(std::optional<double> peak) {
     StreamColor color = stream(16, 9, 9, 1, 64, 36);
     color.mastering_peak = peak;
     return color;
+}
+
+// A block holding detail gets the mean of its pixels' SDR values, at 720p (blocks of 2 × 2) and
+// at 4K (4 × 4): a checkerboard of single pixels, black and a bright saturated colour, reads as
+// the mean of the two colours read flat, not as the far darker colour of its mean code values;
+// a smooth picture reads as its colour.
+TEST(ToneMapConverter, DetailedBlocksAverageTheirPixelsSdrValues) {
+    const double r = light_to_pq(600.0), g = light_to_pq(150.0), b = light_to_pq(40.0);
+    const double y = 0.2627 * r + 0.6780 * g + 0.0593 * b;
+    const int colour[3] = {static_cast<int>(std::lround(64 + 876 * y)),
+                           static_cast<int>(std::lround(512 + 896 * (b - y) / 1.8814)),
+                           static_cast<int>(std::lround(512 + 896 * (r - y) / 1.4746))};
+    const int black[3] = {64, 512, 512};
+    for (const cv::Size size : {cv::Size(1280, 720), cv::Size(3840, 2160)}) {
+        SCOPED_TRACE(size);
+        const StreamColor color = stream(16, 9, 9, 1, size.width, size.height);
+        const auto converter = make_tone_map_converter(color, SIDE);
+        const auto flat_colour =
+            centre_bgr(*converter, *flat_picture(AV_PIX_FMT_YUV444P10LE, size.width, size.height,
+                                                 colour[0], colour[1], colour[2]));
+        const auto flat_black =
+            centre_bgr(*converter, *flat_picture(AV_PIX_FMT_YUV444P10LE, size.width, size.height,
+                                                 black[0], black[1], black[2]));
+        auto checker = make_picture(AV_PIX_FMT_YUV444P10LE, size.width, size.height);
+        for (int c = 0; c < 3; ++c) {
+            for (int row = 0; row < size.height; ++row) {
+                auto* line = reinterpret_cast<std::uint16_t*>(
+                    checker->data[c] + static_cast<std::ptrdiff_t>(row) * checker->linesize[c]);
+                for (int col = 0; col < size.width; ++col) {
+                    line[col] = static_cast<std::uint16_t>((row + col) % 2 ? colour[c] : black[c]);
+                }
+            }
+        }
+        const cv::Vec3b mixed = centre_bgr(*converter, *checker);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_LE(std::abs(2 * mixed[c] - flat_colour[c] - flat_black[c]), 2) << c;
+        }
+        EXPECT_GT(int(flat_colour[2]), 200);  // bright enough for the mean of codes to be far off
+    }
 }
 
 // Highlights are compressed, not clipped: greys from 100 to 4000 cd/m² stay at least 3 levels
