@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/video/bar_probe.h"
 #include "core/video/cpu_limit.h"
 #include "core/video/frame_scan.h"
 #include "core/video/sampling_plan.h"
@@ -163,6 +164,17 @@ std::unique_ptr<FrameSource> VideoProcessor::_make_scan_source(
     return source;
 }
 
+std::optional<PictureCrop> VideoProcessor::_find_crop(
+    const std::filesystem::path& video_path, const SamplingPlan& plan, ColorReading reading,
+    const std::function<bool()>& stop_requested) const {
+    const std::unique_ptr<FrameSource> source = _make_scan_source(reading, stop_requested);
+    FrameSourceGuard guard(*source);
+    if (!source->open(video_path)) {
+        throw VideoOpenError(source->open_failure());
+    }
+    return find_picture_crop(*source, plan, stop_requested);
+}
+
 std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path& video_path,
                                                      ProfileType profile_type, int num_wedges,
                                                      const ProgressCallback& progress_callback) {
@@ -185,8 +197,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         throw VideoOpenError(metadata_source->open_failure());
     }
     const std::unique_ptr<ColorProfile> profile = get_profile(profile_type);
-    const SamplingPlan plan =
-        build_sampling_plan(metadata->duration, metadata->fps, metadata->total_frames, num_wedges);
+    std::optional<TimeSpan> span;
+    const SamplingPlan plan = plan_extraction(_options, *metadata, num_wedges, span);
 
     const double sleep_time = read_sleep_time(_cpu_limit);
     const ExtractionHooks hooks{_sleeper, progress_callback, std::move(stop)};
@@ -196,6 +208,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     ScanResult scan;
     const std::function<bool()> stop_requested = [&hooks] { return hooks.stop_requested(); };
     const ColorReading reading = _reading_of(video_path, stop_requested);
+    const std::optional<PictureCrop> crop =
+        _options.crop_bars ? _find_crop(video_path, plan, reading, stop_requested) : std::nullopt;
     {
         const std::unique_ptr<FrameSource> source = _make_scan_source(reading, stop_requested);
         FrameSourceGuard guard(*source);
@@ -215,7 +229,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         const ScanSettings settings{.downsample_size = _downsample_size,
                                     .sleep_time = sleep_time,
                                     .shrink_in_background = shrinks_in_background(_cpu_limit),
-                                    .stream_extent = stream_extent};
+                                    .stream_extent = stream_extent,
+                                    .crop = crop && !crop->whole_frame() ? crop : std::nullopt};
         scan = scan_frames(*source, plan, settings, hooks, pools);
         if (!scan) {
             return {};
@@ -224,7 +239,15 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
 
     Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
                           .report = report_of(plan, pools),
-                          .reading = reading};
+                          .reading = reading,
+                          .range = span,
+                          .crop = std::nullopt};
+    if (_options.crop_bars) {
+        const auto width = static_cast<int>(metadata->width);
+        const auto height = static_cast<int>(metadata->height);
+        extraction.crop =
+            crop ? in_video_pixels(*crop, width, height) : VideoRect{0, 0, width, height};
+    }
     if (extraction.colors.empty()) {
         return {};
     }

@@ -11,6 +11,7 @@
 #include "core/picture/color_reading.h"
 #include "core/picture/frame_converter.h"
 #include "core/video/cpu_limit.h"
+#include "core/video/extraction_options.h"
 #include "core/video/extraction_report.h"
 #include "core/video/frame_source.h"
 #include "core/video/libav_frame_source.h"
@@ -82,6 +83,10 @@ public:
     void set_color_request(ColorRequest request) { _color_request = request; }
     ColorRequest color_request() const { return _color_request; }
 
+    // A time range, black bars left out (extraction_options.h); none of either unless told.
+    void set_extraction_options(ExtractionOptions options) { _options = std::move(options); }
+    const ExtractionOptions& extraction_options() const { return _options; }
+
     // Where frames come from: real decoders unless replaced (tests script their own).
     void set_frame_source_factory(FrameSourceFactory factory);
     // Where the frames of a reading other than the plain one come from: libav readers unless
@@ -103,6 +108,10 @@ private:
                              const std::function<bool()>& stop_requested) const;
     std::unique_ptr<FrameSource> _make_scan_source(
         ColorReading reading, const std::function<bool()>& stop_requested) const;
+    // The picture inside the bars, found through a reader of its own, opened only for this.
+    std::optional<PictureCrop> _find_crop(const std::filesystem::path& video_path,
+                                          const SamplingPlan& plan, ColorReading reading,
+                                          const std::function<bool()>& stop_requested) const;
 
     double _cpu_limit;
     int _downsample_size;
@@ -112,6 +121,7 @@ private:
     std::stop_source _stop;
     bool _follows = false;  // `_stop` is a wider task's, never renewed
     ColorRequest _color_request;
+    ExtractionOptions _options;
     FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
     ColorReaderFactory _color_reader_factory = make_libav_frame_source;
     FrameConverterFactory _converter_factory = make_frame_converter;

@@ -1,0 +1,44 @@
+#include "core/video/bar_probe.h"
+
+#include <algorithm>
+#include <opencv2/core/mat.hpp>
+
+#include "core/video/bar_detection.h"
+
+namespace tondoreel {
+
+std::vector<std::int64_t> bar_detection_frames(const SamplingPlan& plan) {
+    const std::vector<std::int64_t>& frames = plan.frames_needed;
+    const auto count = static_cast<std::int64_t>(frames.size());
+    std::vector<std::int64_t> chosen;
+    for (std::int64_t part = 0; part < BAR_DETECTION_FRAMES; ++part) {
+        const std::int64_t index = (2 * part + 1) * count / (2 * BAR_DETECTION_FRAMES);
+        if (index < count) {
+            chosen.push_back(frames[static_cast<std::size_t>(index)]);
+        }
+    }
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    return chosen;
+}
+
+std::optional<PictureCrop> find_picture_crop(FrameSource& source, const SamplingPlan& plan,
+                                             const std::function<bool()>& stop_requested) {
+    std::vector<cv::Mat> frames;
+    for (const std::int64_t frame_number : bar_detection_frames(plan)) {
+        if (stop_requested && stop_requested()) {
+            return std::nullopt;
+        }
+        source.seek(frame_number);
+        cv::Mat frame;
+        if (source.read(frame) && !frame.empty()) {
+            frames.push_back(frame.clone());  // a source may reuse its buffer for the next
+        }
+    }
+    const std::optional<cv::Rect> picture = find_picture(frames);
+    if (!picture) {
+        return std::nullopt;
+    }
+    return PictureCrop{.frame = frames.front().size(), .picture = *picture};
+}
+
+}  // namespace tondoreel
