@@ -168,13 +168,21 @@ QHBoxLayout* MainWindow::_build_settings_row1() {
     transparent_check = new QCheckBox(QStringLiteral("Transparent"));
     transparent_check->setObjectName("transparent_check");
     transparent_check->setChecked(false);
+    crop_bars_check = new QCheckBox(QStringLiteral("Ignore black bars"));
+    crop_bars_check->setObjectName("crop_bars_check");
+    crop_bars_check->setToolTip(QStringLiteral(
+        "Leave letterbox and pillarbox bars out of the colours, found in frames spread over "
+        "each video"));
+    crop_bars_check->setChecked(false);
 
     auto* row1 = row_layout("row1");
     row1->setSpacing(20);
     row1->addLayout(captioned("Resolution:", resolution_combo));
     row1->addLayout(captioned("Color Profile:", profile_combo));
     row1->addLayout(captioned("Output Location:", output_combo));
-    row1->addLayout(captioned("Background:", transparent_check));
+    QVBoxLayout* background = captioned("Background:", transparent_check);
+    background->addWidget(crop_bars_check);  // what the colours are taken from, beside it
+    row1->addLayout(background);
     row1->addStretch();
     return row1;
 }
