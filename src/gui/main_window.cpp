@@ -168,21 +168,13 @@ QHBoxLayout* MainWindow::_build_settings_row1() {
     transparent_check = new QCheckBox(QStringLiteral("Transparent"));
     transparent_check->setObjectName("transparent_check");
     transparent_check->setChecked(false);
-    crop_bars_check = new QCheckBox(QStringLiteral("Ignore black bars"));
-    crop_bars_check->setObjectName("crop_bars_check");
-    crop_bars_check->setToolTip(QStringLiteral(
-        "Leave letterbox and pillarbox bars out of the colours, found in frames spread over "
-        "each video"));
-    crop_bars_check->setChecked(false);
 
     auto* row1 = row_layout("row1");
     row1->setSpacing(20);
     row1->addLayout(captioned("Resolution:", resolution_combo));
     row1->addLayout(captioned("Color Profile:", profile_combo));
     row1->addLayout(captioned("Output Location:", output_combo));
-    QVBoxLayout* background = captioned("Background:", transparent_check);
-    background->addWidget(crop_bars_check);  // what the colours are taken from, beside it
-    row1->addLayout(background);
+    row1->addLayout(captioned("Background:", transparent_check));
     row1->addStretch();
     return row1;
 }
@@ -209,6 +201,15 @@ QHBoxLayout* MainWindow::_build_settings_row2() {
     row2->addWidget(
         styled_label("cpu_hint", "(Lower = slower but less system impact)", styles::CPU_HINT));
     row2->addStretch();
+    // At the row's end, under the settings above it: a row of its own below Transparent would
+    // make the window's content taller than the window opens.
+    crop_bars_check = new QCheckBox(QStringLiteral("Ignore black bars"));
+    crop_bars_check->setObjectName("crop_bars_check");
+    crop_bars_check->setToolTip(QStringLiteral(
+        "Leave letterbox and pillarbox bars out of the colours, found in frames spread over "
+        "each video"));
+    crop_bars_check->setChecked(false);
+    row2->addWidget(crop_bars_check);
     return row2;
 }
 

@@ -2,6 +2,7 @@
 // and that a run reads it when Generate is pressed and leaves a video's bars out.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,12 +24,12 @@ class BlackBarsSettingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void sits_below_transparent_unchecked();
+    void sits_in_the_settings_unchecked();
     void a_run_reads_it_when_it_starts_data();
     void a_run_reads_it_when_it_starts();
 };
 
-void BlackBarsSettingTest::sits_below_transparent_unchecked() {
+void BlackBarsSettingTest::sits_in_the_settings_unchecked() {
     MainWindow window;
     window.show();
     QCheckBox* check = window.findChild<QCheckBox*>("crop_bars_check");
@@ -39,15 +40,18 @@ void BlackBarsSettingTest::sits_below_transparent_unchecked() {
     QVERIFY(check->isEnabled());
     QVERIFY(!check->toolTip().isEmpty());
 
-    // The Background column: its caption, Transparent, then this setting.
-    auto* row1 = window.findChild<QHBoxLayout*>("row1");
-    QVERIFY(row1 != nullptr);
-    QLayout* column = row1->itemAt(3)->layout();
-    QCOMPARE(qobject_cast<QLabel*>(column->itemAt(0)->widget())->text(),
-             QStringLiteral("Background:"));
-    QCOMPARE(column->itemAt(1)->widget(), window.transparent_check);
-    QCOMPARE(column->itemAt(2)->widget(), check);
-    QVERIFY(check->geometry().top() >= window.transparent_check->geometry().bottom());
+    // At the end of the settings' second row, after its stretch: within the Settings group,
+    // below the row of Transparent, and the window no taller.
+    auto* row2 = window.findChild<QHBoxLayout*>("row2");
+    QVERIFY(row2 != nullptr);
+    QCOMPARE(row2->itemAt(row2->count() - 1)->widget(), check);
+    QVERIFY(row2->itemAt(row2->count() - 2)->spacerItem() != nullptr);
+    const auto* group = qobject_cast<QGroupBox*>(check->parentWidget());
+    QVERIFY(group != nullptr);
+    QCOMPARE(group->title(), QStringLiteral("Settings"));
+    QVERIFY(check->mapTo(&window, QPoint()).y() >
+            window.transparent_check->mapTo(&window, QPoint()).y());
+    QVERIFY(window.centralWidget()->minimumSizeHint().height() <= 750);
 }
 
 void BlackBarsSettingTest::a_run_reads_it_when_it_starts_data() {

@@ -91,7 +91,11 @@ double seconds_of(const TimeMark& mark, double duration) {
     if (mark.unit == TimeMark::Unit::SECONDS) {
         return mark.value;
     }
-    // A share never reaches past the length, whatever the rounding of the product.
+    // The whole length is the length itself, and no share reaches past it, whatever the
+    // rounding of the product.
+    if (mark.value >= FULL_LENGTH_PERCENT) {
+        return duration;
+    }
     return std::min(duration, duration * mark.value / FULL_LENGTH_PERCENT);
 }
 
