@@ -17,6 +17,7 @@ namespace {
 // tells which frame it was read from.
 fs::path make_timed_clip(const fs::path& path, int frames = 48) {
     std::vector<RgbColor> colors;
+    colors.reserve(static_cast<std::size_t>(frames));
     for (int f = 0; f < frames; ++f) {
         colors.push_back({static_cast<std::uint8_t>(40 + 4 * f), 120, 200});
     }
@@ -99,7 +100,7 @@ void CliRangeAndBarsTest::the_wedges_span_the_range_alone() {
         const Result result = run(QStringList{"--colors-only", "-p", "median", "--wedges", "4"} +
                                   range + QStringList{text(clip)});
         QList<int> values;
-        for (const QJsonValue& color : json_lines(result.out).value(0)["colors"].toArray()) {
+        for (const auto& color : json_lines(result.out).value(0)["colors"].toArray()) {
             values << color.toArray()[0].toInt();
         }
         return values;

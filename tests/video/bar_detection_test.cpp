@@ -36,6 +36,7 @@ cv::Mat barred(cv::Size size, cv::Rect picture, int hue = 0) {
 
 std::vector<cv::Mat> several(cv::Rect picture, int count = 5) {
     std::vector<cv::Mat> frames;
+    frames.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         frames.push_back(barred(HD_ISH, picture, i));
     }

@@ -30,13 +30,14 @@ protected:
         processor.set_stream_measure(fake_measure(video));
     }
 
-    Extraction extract(ExtractionOptions options, int num_wedges = 12) {
-        processor.set_extraction_options(std::move(options));
+    Extraction extract(const ExtractionOptions& options, int num_wedges = 12) {
+        processor.set_extraction_options(options);
         return processor.extract("clip.mp4", ProfileType::MEDIAN, num_wedges);
     }
 
     static std::vector<int> reds(const std::vector<RgbColor>& colors) {
         std::vector<int> values;
+        values.reserve(colors.size());
         for (const RgbColor& c : colors) {
             values.push_back(c.r);
         }
@@ -51,6 +52,7 @@ TEST_F(ExtractionOptionsTest, TheWedgesSpanTheRangeAlone) {
     // 1 s to 4 s over 12 wedges: a quarter second each, wedge i reads frame 24 + 6 i.
     const Extraction extraction = extract({.range = {seconds(1), seconds(4)}});
     std::vector<int> expected;
+    expected.reserve(12);
     for (int i = 0; i < 12; ++i) {
         expected.push_back(40 + 24 + 6 * i);
     }
@@ -137,11 +139,14 @@ int farthest_channel(RgbColor a, RgbColor b) {
 // The median over wedges of the farthest channel apart.
 int median_distance(const std::vector<RgbColor>& a, const std::vector<RgbColor>& b) {
     std::vector<int> distances;
+    distances.reserve(std::min(a.size(), b.size()));
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         distances.push_back(farthest_channel(a[i], b[i]));
     }
-    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
-    return distances[distances.size() / 2];
+    const std::size_t middle = distances.size() / 2;
+    std::nth_element(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(middle),
+                     distances.end());
+    return distances[middle];
 }
 
 class BarredClip : public ::testing::TestWithParam<Barred> {

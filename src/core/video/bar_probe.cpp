@@ -12,7 +12,8 @@ std::vector<std::int64_t> bar_detection_frames(const SamplingPlan& plan) {
     const auto count = static_cast<std::int64_t>(frames.size());
     std::vector<std::int64_t> chosen;
     for (std::int64_t part = 0; part < BAR_DETECTION_FRAMES; ++part) {
-        const std::int64_t index = (2 * part + 1) * count / (2 * BAR_DETECTION_FRAMES);
+        const std::int64_t index =
+            (2 * part + 1) * count / (std::int64_t{2} * BAR_DETECTION_FRAMES);
         if (index < count) {
             chosen.push_back(frames[static_cast<std::size_t>(index)]);
         }

@@ -84,7 +84,7 @@ public:
     ColorRequest color_request() const { return _color_request; }
 
     // A time range, black bars left out (extraction_options.h); none of either unless told.
-    void set_extraction_options(ExtractionOptions options) { _options = std::move(options); }
+    void set_extraction_options(const ExtractionOptions& options) { _options = options; }
     const ExtractionOptions& extraction_options() const { return _options; }
 
     // Where frames come from: real decoders unless replaced (tests script their own).
