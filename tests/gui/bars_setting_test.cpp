@@ -95,4 +95,4 @@ void BlackBarsSettingTest::a_run_reads_it_when_it_starts() {
 }
 
 QTEST_MAIN(BlackBarsSettingTest)
-#include "black_bars_setting_test.moc"
+#include "bars_setting_test.moc"
