@@ -1,6 +1,7 @@
 #include "core/video/video_processor.h"
 
 #include <algorithm>
+#include <limits>
 #include <opencv2/core/mat.hpp>
 #include <optional>
 #include <stdexcept>
@@ -243,8 +244,13 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
                           .range = span,
                           .crop = std::nullopt};
     if (_options.crop_bars) {
-        const auto width = static_cast<int>(metadata->width);
-        const auto height = static_cast<int>(metadata->height);
+        // Sizes are as the video reports them, not validated: held within what a report takes.
+        const auto side = [](std::int64_t reported) {
+            return static_cast<int>(
+                std::clamp<std::int64_t>(reported, 0, std::numeric_limits<int>::max()));
+        };
+        const int width = side(metadata->width);
+        const int height = side(metadata->height);
         extraction.crop =
             crop ? in_video_pixels(*crop, width, height) : VideoRect{0, 0, width, height};
     }
