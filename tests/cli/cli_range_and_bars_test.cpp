@@ -144,6 +144,11 @@ void CliRangeAndBarsTest::json_lines_record_the_range_and_the_crop() {
         asked.out.contains("\"profile\": \"Vibrant\", \"range\": [0.5,1.5], "
                            "\"crop\": [0,18,256,108], \"output\": null"));
     QVERIFY(recorded["colors"].toArray() != line["colors"].toArray());
+
+    // Lines with the two keys still draw their palettes.
+    const Result drawn = run({"--from-colors", "-", "-o", text(dir.path()), "-r", "64"}, asked.out);
+    QCOMPARE(drawn.exit_code, 0);
+    QVERIFY(is_png(dir / "scope_palette_vibrant.png"));
 }
 
 // A time in seconds is only known to be too late once the video is open: that video fails with
