@@ -1,7 +1,6 @@
 #include "core/video/bar_detection.h"
 
 #include <opencv2/core.hpp>
-#include <vector>
 
 namespace tondoreel {
 
@@ -69,25 +68,43 @@ std::pair<int, int> picture_extent(const std::vector<bool>& lit) {
 
 }  // namespace
 
-std::optional<cv::Rect> find_picture(std::span<const cv::Mat> frames) {
-    if (frames.empty() || frames.front().empty() || frames.front().type() != CV_8UC3 ||
-        frames.front().dims != 2) {
+void BarFinder::add(const cv::Mat& frame) {
+    if (frame.empty() || frame.dims != 2 || frame.type() != CV_8UC3) {
+        return;
+    }
+    if (!_started) {
+        _started = true;
+        _size = frame.size();
+        _lit_rows.assign(static_cast<std::size_t>(_size.height), false);
+        _lit_columns.assign(static_cast<std::size_t>(_size.width), false);
+    } else if (frame.size() != _size) {
+        return;
+    }
+    const DarkCounts counts = dark_counts(frame);
+    mark_lit(counts.rows, _size.width, _lit_rows);
+    mark_lit(counts.columns, _size.height, _lit_columns);
+}
+
+std::optional<cv::Rect> BarFinder::picture() const {
+    if (!_started) {
         return std::nullopt;
     }
-    const cv::Size size = frames.front().size();
-    std::vector<bool> lit_rows(static_cast<std::size_t>(size.height), false);
-    std::vector<bool> lit_columns(static_cast<std::size_t>(size.width), false);
-    for (const cv::Mat& frame : frames) {
-        if (frame.dims != 2 || frame.size() != size || frame.type() != CV_8UC3) {
-            continue;
-        }
-        const DarkCounts counts = dark_counts(frame);
-        mark_lit(counts.rows, size.width, lit_rows);
-        mark_lit(counts.columns, size.height, lit_columns);
-    }
-    const auto [top, bottom] = picture_extent(lit_rows);
-    const auto [left, right] = picture_extent(lit_columns);
+    const auto [top, bottom] = picture_extent(_lit_rows);
+    const auto [left, right] = picture_extent(_lit_columns);
     return cv::Rect(left, top, right - left, bottom - top);
+}
+
+std::optional<cv::Rect> find_picture(std::span<const cv::Mat> frames) {
+    // The first frame decides the size and type the others must have.
+    if (frames.empty() || frames.front().empty() || frames.front().dims != 2 ||
+        frames.front().type() != CV_8UC3) {
+        return std::nullopt;
+    }
+    BarFinder finder;
+    for (const cv::Mat& frame : frames) {
+        finder.add(frame);
+    }
+    return finder.picture();
 }
 
 }  // namespace tondoreel

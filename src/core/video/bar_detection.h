@@ -3,6 +3,7 @@
 #include <opencv2/core/mat.hpp>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tondoreel {
 
@@ -16,6 +17,24 @@ inline constexpr int BAR_DARK_SHARE_PERCENT = 98;
 // encoder's padding or the blanking of an old capture is no bar, and cropping it would change
 // the palette of a video that has none.
 inline constexpr int MIN_BAR_PERCENT = 1;
+
+// Looks for the bars one frame at a time, so that no frame is kept: what find_picture does
+// with all of them at once.
+class BarFinder {
+public:
+    // Frames of another size or type than the first one added are passed over.
+    void add(const cv::Mat& frame);
+    // As find_picture: nothing while no frame was taken.
+    std::optional<cv::Rect> picture() const;
+    // The size of the frames taken (that of the first one).
+    cv::Size frame_size() const { return _size; }
+
+private:
+    cv::Size _size;
+    bool _started = false;
+    std::vector<bool> _lit_rows;  // lit in some frame
+    std::vector<bool> _lit_columns;
+};
 
 // The picture inside the black bars of `frames` (8-bit BGR, several frames of one video spread
 // over its length): letterbox bars above and below, pillarbox bars left and right, or both. A

@@ -24,22 +24,22 @@ std::vector<std::int64_t> bar_detection_frames(const SamplingPlan& plan) {
 
 std::optional<PictureCrop> find_picture_crop(FrameSource& source, const SamplingPlan& plan,
                                              const std::function<bool()>& stop_requested) {
-    std::vector<cv::Mat> frames;
+    BarFinder finder;
+    cv::Mat frame;
     for (const std::int64_t frame_number : bar_detection_frames(plan)) {
         if (stop_requested && stop_requested()) {
             return std::nullopt;
         }
         source.seek(frame_number);
-        cv::Mat frame;
         if (source.read(frame) && !frame.empty()) {
-            frames.push_back(frame.clone());  // a source may reuse its buffer for the next
+            finder.add(frame);  // looked at at once: no frame is kept
         }
     }
-    const std::optional<cv::Rect> picture = find_picture(frames);
+    const std::optional<cv::Rect> picture = finder.picture();
     if (!picture) {
         return std::nullopt;
     }
-    return PictureCrop{.frame = frames.front().size(), .picture = *picture};
+    return PictureCrop{.frame = finder.frame_size(), .picture = *picture};
 }
 
 }  // namespace tondoreel
