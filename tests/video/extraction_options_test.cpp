@@ -78,7 +78,7 @@ TEST_F(ExtractionOptionsTest, ARangeThatDoesNotFitTheVideoFailsItBeforeAnyRead) 
         const int opens = video->opens;
         EXPECT_THROW(extract({.range = range}), std::runtime_error);
         EXPECT_TRUE(video->reads.empty());
-        EXPECT_EQ(video->opens, opens + 1);  // the metadata's opening alone
+        EXPECT_EQ(video->opens, opens + 1);  // the one opening, and no reader for the bars
     }
     try {
         extract({.range = {std::nullopt, seconds(90)}});
@@ -92,7 +92,7 @@ TEST_F(ExtractionOptionsTest, WithoutOptionsNothingChanges) {
     const Extraction plain = extract({});
     EXPECT_FALSE(plain.range.has_value());
     EXPECT_FALSE(plain.crop.has_value());
-    EXPECT_EQ(video->opens, 2);  // the metadata, the scan
+    EXPECT_EQ(video->opens, 1);  // the one opening, metadata and scan
     // The whole video asked for in so many words is the same plan, and the same colours.
     const Extraction whole = extract({.range = {seconds(0), percent(100)}});
     EXPECT_EQ(whole.colors, plain.colors);
@@ -106,8 +106,8 @@ TEST_F(ExtractionOptionsTest, BarsAreLookedForThroughAReaderOfTheirOwn) {
     int most_open = 0;
     video->on_open = [this, &most_open] { most_open = std::max(most_open, video->open_sources); };
     const Extraction cropped = extract({.crop_bars = true});
-    EXPECT_EQ(video->opens, 3);  // the metadata, the bars, the scan
-    EXPECT_EQ(most_open, 1);     // each released before the next opens
+    EXPECT_EQ(video->opens, 2);  // the scan's reader, and one for the bars beside it
+    EXPECT_EQ(most_open, 2);
     EXPECT_EQ(video->open_sources, 0);
     EXPECT_EQ(video->seeks.size(), 7U);
     // Flat frames have no bars: the crop is the whole frame and the colours are the same.
