@@ -24,9 +24,11 @@ std::vector<std::int64_t> bar_detection_frames(const SamplingPlan& plan) {
 
 std::optional<PictureCrop> find_picture_crop(FrameSource& source, const SamplingPlan& plan,
                                              const std::function<bool()>& stop_requested) {
+    const std::vector<std::int64_t> frames = bar_detection_frames(plan);
+    source.plan_reads(frames);  // the frames on the way to each need not all be decoded
     BarFinder finder;
     cv::Mat frame;
-    for (const std::int64_t frame_number : bar_detection_frames(plan)) {
+    for (const std::int64_t frame_number : frames) {
         if (stop_requested && stop_requested()) {
             return std::nullopt;
         }
