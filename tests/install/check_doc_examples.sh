@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The examples of the command's manual page and of README's Command line section, run as
 # written, each in a fresh shell, in a folder that holds what they name (sunset.mp4, clip.mkv,
-# a folder videos with a video in it and one in a sub-folder). Each must succeed and leave what
+# film.mkv, long enough for a start at half a minute, a folder videos with a video in it and
+# one in a sub-folder). Each must succeed and leave what
 # its text says; README's JSON line must have the keys, in their order, of the line the
 # program prints.
 # Usage: check_doc_examples.sh TONDOREEL MAN_PAGE README SCRATCH_DIR
@@ -16,6 +17,7 @@ mkdir -p "$scratch/videos/sub"
 clip() { ffmpeg -nostdin -v error -f lavfi -i "testsrc=duration=$2:size=96x64:rate=12" -c:v "$3" "$scratch/$1"; }
 clip sunset.mp4 2 mpeg4
 clip clip.mkv 2 mpeg4
+clip film.mkv 40 mpeg4
 clip videos/a.mp4 1 mpeg4
 clip videos/sub/b.mp4 1 mpeg4
 bin=$(cd "$(dirname "$program")" && pwd)
@@ -35,7 +37,8 @@ man_examples=$(awk '/^\.SH EXAMPLES/ { on = 1; next } /^\.SH/ { on = 0 }
 while IFS= read -r example; do
   run_example "$example"
 done <<<"$man_examples"
-for made in sunset_palette_vibrant.png palettes/a_palette_vibrant.png palettes/b_palette_vibrant.png; do
+for made in sunset_palette_vibrant.png film_palette_vibrant.png palettes/a_palette_vibrant.png \
+  palettes/b_palette_vibrant.png; do
   [ -f "$scratch/$made" ] || { echo "the examples did not make $made" >&2; exit 1; }
 done
 
