@@ -69,9 +69,10 @@ void MainWindow::_setup_keyboard() {
 
     // The order in which the window is read: files in, the queue, its buttons, the settings,
     // then what starts and stops a run; the About button last.
-    const QList<QWidget*> order = {drop_zone,        file_queue,    remove_btn,   clear_btn,
-                                   resolution_combo, profile_combo, output_combo, transparent_check,
-                                   cpu_slider,       generate_btn,  cancel_btn,   about_btn};
+    const QList<QWidget*> order = {
+        drop_zone,     file_queue,   remove_btn,        clear_btn,  resolution_combo,
+        profile_combo, output_combo, transparent_check, cpu_slider, crop_bars_check,
+        generate_btn,  cancel_btn,   about_btn};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -97,6 +98,7 @@ void MainWindow::_setup_accessibility() {
              QStringLiteral("Background of the palette images: transparent instead of black"));
     describe(cpu_slider, QStringLiteral("CPU usage"),
              QStringLiteral("Lower = slower but less system impact"));
+    describe(crop_bars_check, QStringLiteral("Ignore black bars"), crop_bars_check->toolTip());
     describe(remove_btn, QStringLiteral("Remove selected"),
              QStringLiteral("Removes the selected rows from the queue (Delete)"));
     describe(clear_btn, QStringLiteral("Clear all"),

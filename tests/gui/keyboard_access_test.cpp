@@ -128,15 +128,16 @@ void KeyboardAccessTest::tab_walks_the_controls_in_reading_order() {
     f.add({"a.mp4"});  // Clear All and Generate become enabled, so they take focus
     f.window.drop_zone->setFocus(Qt::TabFocusReason);
     QList<QWidget*> reached = {QApplication::focusWidget()};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached << QApplication::focusWidget();
     }
     // Remove Selected is disabled with no selection and is passed over.
-    const QList<QWidget*> expected = {
-        f.window.drop_zone,         f.window.file_queue,    f.window.clear_btn,
-        f.window.resolution_combo,  f.window.profile_combo, f.window.output_combo,
-        f.window.transparent_check, f.window.cpu_slider,    f.window.generate_btn};
+    const QList<QWidget*> expected = {f.window.drop_zone,         f.window.file_queue,
+                                      f.window.clear_btn,         f.window.resolution_combo,
+                                      f.window.profile_combo,     f.window.output_combo,
+                                      f.window.transparent_check, f.window.cpu_slider,
+                                      f.window.crop_bars_check,   f.window.generate_btn};
     QCOMPARE(reached, expected);
 }
 

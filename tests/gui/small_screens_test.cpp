@@ -23,10 +23,10 @@ using namespace tondoreel::testing;
 namespace {
 
 QList<QWidget*> controls(const MainWindow& window) {
-    return {window.drop_zone,    window.file_queue,        window.remove_btn,
-            window.clear_btn,    window.resolution_combo,  window.profile_combo,
-            window.output_combo, window.transparent_check, window.cpu_slider,
-            window.generate_btn, window.about_btn};
+    return {window.drop_zone,       window.file_queue,        window.remove_btn,
+            window.clear_btn,       window.resolution_combo,  window.profile_combo,
+            window.output_combo,    window.transparent_check, window.cpu_slider,
+            window.crop_bars_check, window.generate_btn,      window.about_btn};
 }
 
 // Whether the whole of `widget` is inside the window's shown area.
@@ -100,8 +100,8 @@ void SmallScreensTest::tab_brings_the_focused_control_into_view() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     emit window.drop_zone->files_dropped({QStringLiteral("/videos/a.mp4")});
     panel(window)->vertical_bar()->setValue(0);
-    window.cpu_slider->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(window.cpu_slider, Qt::Key_Tab);
+    window.crop_bars_check->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.crop_bars_check, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), window.generate_btn);
     QVERIFY(in_view(window, window.generate_btn));
     // And back up to the top.
