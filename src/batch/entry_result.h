@@ -20,6 +20,10 @@ struct EntryResult {
     std::optional<ExtractionReport> report;
     // How the extraction's pictures became colours.
     ColorReading reading = ColorReading::plain;
+    // The stretch the wedges spanned, when a time range was asked for; the picture inside the
+    // bars, in the video's pixels, when they were looked for.
+    std::optional<TimeSpan> range;
+    std::optional<VideoRect> crop;
     QString message;  // a failure's message, as `file_error` carried it
     // Why the failure happened, when it says more than its message ("No such file or
     // directory" for "Could not open video file"). Empty when it does not.

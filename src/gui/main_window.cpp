@@ -201,6 +201,15 @@ QHBoxLayout* MainWindow::_build_settings_row2() {
     row2->addWidget(
         styled_label("cpu_hint", "(Lower = slower but less system impact)", styles::CPU_HINT));
     row2->addStretch();
+    // At the row's end, under the settings above it: a row of its own below Transparent would
+    // make the window's content taller than the window opens.
+    crop_bars_check = new QCheckBox(QStringLiteral("Ignore black bars"));
+    crop_bars_check->setObjectName("crop_bars_check");
+    crop_bars_check->setToolTip(QStringLiteral(
+        "Leave letterbox and pillarbox bars out of the colours, found in frames spread over "
+        "each video"));
+    crop_bars_check->setChecked(false);
+    row2->addWidget(crop_bars_check);
     return row2;
 }
 

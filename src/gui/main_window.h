@@ -58,6 +58,7 @@ public:
     QComboBox* profile_combo = nullptr;
     QComboBox* output_combo = nullptr;
     QCheckBox* transparent_check = nullptr;
+    QCheckBox* crop_bars_check = nullptr;  // "Ignore black bars", at the end of the CPU row
     QLabel* profile_desc = nullptr;
     QSlider* cpu_slider = nullptr;
     QLabel* cpu_value_label = nullptr;

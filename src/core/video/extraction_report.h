@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/color/rgb_color.h"
 #include "core/picture/color_reading.h"
+#include "core/video/picture_crop.h"
+#include "core/video/time_range.h"
 
 namespace tondoreel {
 
@@ -24,6 +27,11 @@ struct Extraction {
     std::vector<RgbColor> colors;
     ExtractionReport report;
     ColorReading reading = ColorReading::plain;  // how the decoded pictures became colours
+    // The stretch the wedges spanned, when a time range was asked for.
+    std::optional<TimeSpan> range;
+    // The picture inside the black bars, in the video's pixels, when they were looked for (the
+    // whole frame when there were none).
+    std::optional<VideoRect> crop;
 };
 
 }  // namespace tondoreel
