@@ -5,6 +5,7 @@
 
 #include "core/color/rgb_color.h"
 #include "core/picture/color_reading.h"
+#include "core/video/wedge_times.h"
 
 namespace tondoreel {
 
@@ -24,6 +25,7 @@ struct Extraction {
     std::vector<RgbColor> colors;
     ExtractionReport report;
     ColorReading reading = ColorReading::plain;  // how the decoded pictures became colours
+    WedgeTimes wedge_times;                      // the running time each wedge covers
 };
 
 }  // namespace tondoreel

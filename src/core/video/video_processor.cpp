@@ -224,7 +224,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
 
     Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
                           .report = report_of(plan, pools),
-                          .reading = reading};
+                          .reading = reading,
+                          .wedge_times = {.first = 0.0, .length = plan.interval_duration}};
     if (extraction.colors.empty()) {
         return {};
     }
