@@ -26,7 +26,8 @@ run_packages=(
 # the desktop and AppStream validators, man and lintian for the install and package tests;
 # MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel, jq, an ssh
 # server, rsync and Slurm (with munge) for the tests that run docs/batch.md's recipes; FUSE
-# for the share whose reads hang (tests/support/hung_share_fs.cpp).
+# for the share whose reads hang (tests/support/hung_share_fs.cpp); librsvg's rsvg-convert and
+# xmllint, which render and check the SVG palettes.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
@@ -37,6 +38,7 @@ test_packages=(
   parallel
   jq openssh-server openssh-client rsync munge slurmctld slurmd slurm-client
   libfuse3-dev fuse3
+  librsvg2-bin libxml2-utils
 )
 
 purpose=${1:-test}

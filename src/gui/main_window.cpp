@@ -152,6 +152,7 @@ QGroupBox* MainWindow::_build_settings_group() {
     settings_layout->addWidget(profile_desc);
 
     settings_layout->addLayout(_build_settings_row2());
+    settings_layout->addLayout(_build_shape_row());
     return settings_group;
 }
 

@@ -11,6 +11,7 @@
 #include "batch/video_file.h"
 #include "batch/waiting_limits.h"
 #include "core/color/color_profile.h"
+#include "core/naming/palette_form.h"
 #include "gui/desktop_actions.h"
 #include "gui/drop_zone.h"
 
@@ -58,6 +59,7 @@ public:
     QComboBox* profile_combo = nullptr;
     QComboBox* output_combo = nullptr;
     QCheckBox* transparent_check = nullptr;
+    QComboBox* shape_combo = nullptr;  // "Disc" or "Strip" (main_window_shape.cpp)
     QLabel* profile_desc = nullptr;
     QSlider* cpu_slider = nullptr;
     QLabel* cpu_value_label = nullptr;
@@ -101,6 +103,10 @@ private:
     ProfileType _get_profile_type() const;
     double _get_cpu_limit() const;
     std::optional<std::filesystem::path> _get_output_folder() const;
+
+    // The palette's shape (main_window_shape.cpp).
+    QHBoxLayout* _build_shape_row();
+    PaletteShape _get_palette_shape() const;
 
     // The queue (main_window_queue.cpp).
     void _add_files(const QStringList& file_paths);

@@ -1,5 +1,6 @@
 #include "core/render/svg_palette.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,10 @@ namespace tondoreel {
 namespace {
 
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
+
+// How far, in degrees, a wedge reaches under its neighbour: half a wedge, but never so far
+// that the first wedge, which reaches both ways, would close into a full turn.
+constexpr double MAX_REACH = 45.0;
 
 // Coordinates to a ten-thousandth of a unit: far below a pixel at any side a run draws, and
 // short. Written by to_chars, which no locale changes, without trailing zeros or a negative
@@ -170,14 +175,15 @@ std::string disc_svg(std::span<const RgbColor> colors, int resolution, bool tran
         return number(centre + radius * std::cos(radians)) + "," +
                number(centre - radius * std::sin(radians));
     };
+    const double reach = std::min(angle / 2, MAX_REACH);
     for (std::size_t i = 0; i < n; ++i) {
         double start = static_cast<double>(i) * angle - 90.0;
         double end = static_cast<double>(i + 1) * angle - 90.0;
         if (i + 1 < n) {
-            end += angle / 4;  // under the next wedge
+            end += reach;  // under the next wedge
         }
         if (i == 0) {
-            start -= angle / 4;  // under the last wedge
+            start -= reach;  // under the last wedge
         }
         // Counter-clockwise on the image is the negative sweep of SVG's y-downward arcs.
         const char* large_arc = end - start > 180.0 ? "1" : "0";

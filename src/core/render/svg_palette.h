@@ -23,9 +23,10 @@ struct SvgLabels {
 // disc's centre is at c + 1/2 and its rim at radius r + 1/2.
 //
 // Wedges that merely adjoin would show a seam of the background where a renderer smooths their
-// edges. Each wedge therefore reaches a quarter of a wedge under the next one, painted after it
-// (and wedge 0 a quarter under the last): what shows is the same boundary, and what a smoothed
-// boundary blends with is the neighbour's colour, never the background.
+// edges. Each wedge therefore reaches half a wedge (at most 45 degrees) under the next one,
+// painted after it, and wedge 0 as far under the last: what shows is the same boundary, and what
+// a smoothed boundary blends with is the neighbour's colour, never the background (but for the
+// last few pixels at the centre, where all wedges meet).
 std::string disc_svg(std::span<const RgbColor> colors, int resolution, bool transparent_bg,
                      const SvgLabels& labels);
 

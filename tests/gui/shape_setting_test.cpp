@@ -1,0 +1,129 @@
+// The window's palette shape: its row below the CPU row, its default, what a run reads from it
+// and the strip a run then writes beside the disc of an earlier run.
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "batch/name_text.h"
+#include "core/render/strip_renderer.h"
+#include "gui/main_window.h"
+#include "gui_test_support.h"
+#include "test_video.h"
+
+using namespace tondoreel;
+using namespace tondoreel::testing;
+
+namespace {
+
+// A clip of three flat thirds, red, green and blue: a strip shows them from left to right, a
+// disc from 6 o'clock counter-clockwise.
+QString thirds_video(const std::filesystem::path& folder) {
+    std::vector<RgbColor> frames;
+    for (const RgbColor color :
+         {RgbColor{220, 30, 30}, RgbColor{30, 200, 40}, RgbColor{30, 40, 210}}) {
+        frames.insert(frames.end(), 24, color);
+    }
+    const std::filesystem::path path = folder / "thirds.avi";
+    write_flat_video(path, frames);
+    return display_text(path);
+}
+
+bool near(QColor seen, RgbColor expected) {
+    return std::abs(seen.red() - expected.r) <= 12 && std::abs(seen.green() - expected.g) <= 12 &&
+           std::abs(seen.blue() - expected.b) <= 12;
+}
+
+// Queues `video`, runs with the window's settings and answers the completion dialog.
+bool run_once(MainWindow& window, ModalDriver& driver, const QString& video) {
+    emit window.drop_zone->files_dropped({video});
+    driver.expect(click_standard_button(QMessageBox::Ok));
+    window.generate_btn->click();
+    return wait_for_idle(window);
+}
+
+}  // namespace
+
+class ShapeSettingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_shape_row_follows_the_cpu_row_and_leaves_the_columns_alone();
+    void a_run_reads_the_shape_chosen_when_it_starts();
+    void a_strip_run_writes_the_strip_beside_the_disc();
+};
+
+void ShapeSettingTest::the_shape_row_follows_the_cpu_row_and_leaves_the_columns_alone() {
+    MainWindow window;
+    window.show();
+    auto* settings = window.findChild<QVBoxLayout*>("settings_layout");
+    QVERIFY(settings != nullptr);
+    QCOMPARE(settings->count(), 4);
+    QCOMPARE(settings->itemAt(2)->layout()->objectName(), QStringLiteral("row2"));
+    auto* row = qobject_cast<QHBoxLayout*>(settings->itemAt(3)->layout());
+    QVERIFY(row != nullptr);
+    QCOMPARE(row->objectName(), QStringLiteral("shape_row"));
+    QCOMPARE(qobject_cast<QLabel*>(row->itemAt(0)->widget())->text(), QStringLiteral("Shape:"));
+    QCOMPARE(row->itemAt(1)->widget(), window.shape_combo);
+    QCOMPARE(row->itemAt(2)->widget()->objectName(), QStringLiteral("shape_hint"));
+    QVERIFY(row->itemAt(3)->spacerItem() != nullptr);
+
+    QCOMPARE(window.shape_combo->count(), 2);
+    QCOMPARE(window.shape_combo->itemText(0), QStringLiteral("Disc"));
+    QCOMPARE(window.shape_combo->itemText(1), QStringLiteral("Strip"));
+    QCOMPARE(window.shape_combo->currentIndex(), 0);
+    QVERIFY(!window.shape_combo->isEditable());
+
+    // The four columns of the first row are where they were.
+    auto* row1 = window.findChild<QHBoxLayout*>("row1");
+    QCOMPARE(row1->count(), 5);
+}
+
+void ShapeSettingTest::a_run_reads_the_shape_chosen_when_it_starts() {
+    MainWindow window;
+    QCOMPARE(MainWindowProbe::palette_shape(window), PaletteShape::DISC);
+    window.shape_combo->setCurrentIndex(1);
+    QCOMPARE(MainWindowProbe::palette_shape(window), PaletteShape::STRIP);
+    window.shape_combo->setCurrentIndex(0);
+    QCOMPARE(MainWindowProbe::palette_shape(window), PaletteShape::DISC);
+}
+
+void ShapeSettingTest::a_strip_run_writes_the_strip_beside_the_disc() {
+    TempDir temp;
+    ModalDriver driver;
+    MainWindow window;
+    window.resolution_combo->setCurrentIndex(0);  // 2000
+    window.show();
+    const QString video = thirds_video(temp.path());
+    QVERIFY(run_once(window, driver, video));
+    const QString disc = display_text(temp.path() / "thirds_palette_vibrant.png");
+    QCOMPARE(window.output_paths, QStringList{disc});
+
+    window.shape_combo->setCurrentIndex(1);
+    window.clear_btn->click();  // the finished entry goes; the same video comes again
+    QVERIFY(run_once(window, driver, video));
+    const QString strip = display_text(temp.path() / "thirds_palette_vibrant_strip.png");
+    QCOMPARE(window.output_paths, QStringList{strip});
+
+    const QImage disc_image(disc);
+    QCOMPARE(disc_image.size(), QSize(2000, 2000));
+    const QImage strip_image(strip);
+    QCOMPARE(strip_image.size(), QSize(2000, strip_height_for(2000)));
+    QCOMPARE(strip_image.height(), 500);
+    QVERIFY(!strip_image.hasAlphaChannel());
+    // The video's course from left to right: red, green, blue, at every height.
+    for (const int y : {0, 250, 499}) {
+        QVERIFY(near(strip_image.pixelColor(300, y), {220, 30, 30}));
+        QVERIFY(near(strip_image.pixelColor(1000, y), {30, 200, 40}));
+        QVERIFY(near(strip_image.pixelColor(1700, y), {30, 40, 210}));
+    }
+    // The same colours as the disc: its first third lies right of 6 o'clock, its last left.
+    QCOMPARE(strip_image.pixelColor(300, 100), disc_image.pixelColor(1300, 1700));
+    QCOMPARE(strip_image.pixelColor(1700, 100), disc_image.pixelColor(700, 1700));
+}
+
+QTEST_MAIN(ShapeSettingTest)
+#include "shape_setting_test.moc"
