@@ -28,7 +28,7 @@ QByteArray csv_header() {
 }
 
 QByteArray csv_field(std::string_view text) {
-    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
     const bool formula = !text.empty() && QByteArray("=+-@\t\r").contains(text.front());
     const bool quoted = formula || text.find_first_of(",\"\r\n") != std::string_view::npos ||
                         (!text.empty() && text.front() == ' ');
@@ -36,7 +36,7 @@ QByteArray csv_field(std::string_view text) {
         return bytes;
     }
     QByteArray field = formula ? "\"'" : "\"";
-    field += QByteArray(bytes).replace('"', "\"\"");
+    field += bytes.replace('"', "\"\"");
     return field + '"';
 }
 

@@ -152,7 +152,6 @@ QGroupBox* MainWindow::_build_settings_group() {
     settings_layout->addWidget(profile_desc);
 
     settings_layout->addLayout(_build_settings_row2());
-    settings_layout->addLayout(_build_shape_row());
     return settings_group;
 }
 
@@ -202,6 +201,7 @@ QHBoxLayout* MainWindow::_build_settings_row2() {
     row2->addWidget(
         styled_label("cpu_hint", "(Lower = slower but less system impact)", styles::CPU_HINT));
     row2->addStretch();
+    _add_shape_setting(row2);
     return row2;
 }
 

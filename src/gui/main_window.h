@@ -105,7 +105,7 @@ private:
     std::optional<std::filesystem::path> _get_output_folder() const;
 
     // The palette's shape (main_window_shape.cpp).
-    QHBoxLayout* _build_shape_row();
+    void _add_shape_setting(QHBoxLayout* row);
     PaletteShape _get_palette_shape() const;
 
     // The queue (main_window_queue.cpp).

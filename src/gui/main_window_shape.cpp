@@ -1,11 +1,11 @@
-// The palette's shape: the disc, or the strip of bands from left to right. A row of its own
-// below the CPU row, so the columns above keep their places.
+// The palette's shape: the disc, or the strip of bands from left to right. It sits at the right
+// end of the CPU row, so the columns above keep their places and the window its height.
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSizePolicy>
 
 #include "gui/main_window.h"
-#include "gui/styles.h"
 
 namespace tondoreel {
 
@@ -16,25 +16,23 @@ constexpr PaletteShape SHAPE_ITEMS[] = {PaletteShape::DISC, PaletteShape::STRIP}
 
 }  // namespace
 
-QHBoxLayout* MainWindow::_build_shape_row() {
+void MainWindow::_add_shape_setting(QHBoxLayout* row) {
     shape_combo = new QComboBox;
     shape_combo->setObjectName("shape_combo");
     shape_combo->addItems({QStringLiteral("Disc"), QStringLiteral("Strip")});
     shape_combo->setCurrentIndex(0);
+    shape_combo->setToolTip(
+        QStringLiteral("Strip: one band per wedge from left to right, a quarter as high as "
+                       "wide, saved as \u2026_strip.png beside the disc's file"));
 
-    auto* hint =
-        new QLabel(QStringLiteral("(Strip: one band per wedge, left to right, a "
-                                  "quarter as high as wide; named …_strip.png)"));
-    hint->setObjectName("shape_hint");
-    hint->setStyleSheet(QString::fromLatin1(styles::CPU_HINT));
+    // As tall as the row it joins makes it, not taller, so that no other widget of the window
+    // moves or shrinks.
+    shape_combo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
-    auto* row = new QHBoxLayout;
-    row->setObjectName("shape_row");
-    row->addWidget(new QLabel(QStringLiteral("Shape:")));
+    auto* caption = new QLabel(QStringLiteral("Shape:"));
+    caption->setObjectName("shape_label");
+    row->addWidget(caption);
     row->addWidget(shape_combo);
-    row->addWidget(hint);
-    row->addStretch();
-    return row;
 }
 
 PaletteShape MainWindow::_get_palette_shape() const {

@@ -288,10 +288,10 @@ void CliOutputFormsTest::svg_drawings_are_well_formed_and_named_after_the_video(
     QVERIFY(strip_text.contains("width=\"200\" height=\"50\""));
     QCOMPARE(strip_text.count("<rect "), 360);
     // The first band, at the left, is the first second's colour; the last the last's.
-    const int first = strip_text.indexOf("<rect x=\"0\" ");
-    const int last = strip_text.lastIndexOf("<rect ");
-    const auto fill_of = [&strip_text](int at) {
-        const int start = strip_text.indexOf("fill=\"#", at) + 7;
+    const qsizetype first = strip_text.indexOf("<rect x=\"0\" ");
+    const qsizetype last = strip_text.lastIndexOf("<rect ");
+    const auto fill_of = [&strip_text](qsizetype at) {
+        const qsizetype start = strip_text.indexOf("fill=\"#", at) + 7;
         return RgbColor{static_cast<std::uint8_t>(strip_text.mid(start, 2).toInt(nullptr, 16)),
                         static_cast<std::uint8_t>(strip_text.mid(start + 2, 2).toInt(nullptr, 16)),
                         static_cast<std::uint8_t>(strip_text.mid(start + 4, 2).toInt(nullptr, 16))};

@@ -1,5 +1,5 @@
-// The window's palette shape: its row below the CPU row, its default, what a run reads from it
-// and the strip a run then writes beside the disc of an earlier run.
+// The window's palette shape: its place at the end of the CPU row, its default, what a run
+// reads from it and the strip a run then writes beside the disc of an earlier run.
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QImage>
@@ -51,35 +51,39 @@ class ShapeSettingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void the_shape_row_follows_the_cpu_row_and_leaves_the_columns_alone();
+    void the_shape_sits_at_the_end_of_the_cpu_row_and_moves_nothing_else();
     void a_run_reads_the_shape_chosen_when_it_starts();
     void a_strip_run_writes_the_strip_beside_the_disc();
 };
 
-void ShapeSettingTest::the_shape_row_follows_the_cpu_row_and_leaves_the_columns_alone() {
+void ShapeSettingTest::the_shape_sits_at_the_end_of_the_cpu_row_and_moves_nothing_else() {
     MainWindow window;
     window.show();
     auto* settings = window.findChild<QVBoxLayout*>("settings_layout");
     QVERIFY(settings != nullptr);
-    QCOMPARE(settings->count(), 4);
-    QCOMPARE(settings->itemAt(2)->layout()->objectName(), QStringLiteral("row2"));
-    auto* row = qobject_cast<QHBoxLayout*>(settings->itemAt(3)->layout());
-    QVERIFY(row != nullptr);
-    QCOMPARE(row->objectName(), QStringLiteral("shape_row"));
-    QCOMPARE(qobject_cast<QLabel*>(row->itemAt(0)->widget())->text(), QStringLiteral("Shape:"));
-    QCOMPARE(row->itemAt(1)->widget(), window.shape_combo);
-    QCOMPARE(row->itemAt(2)->widget()->objectName(), QStringLiteral("shape_hint"));
-    QVERIFY(row->itemAt(3)->spacerItem() != nullptr);
+    QCOMPARE(settings->count(), 3);  // no row of its own: the window keeps its height
+    auto* row2 = window.findChild<QHBoxLayout*>("row2");
+    QVERIFY(row2 != nullptr);
+    QCOMPARE(row2->count(), 7);
+    QCOMPARE(row2->itemAt(3)->widget()->objectName(), QStringLiteral("cpu_hint"));
+    QVERIFY(row2->itemAt(4)->spacerItem() != nullptr);
+    QCOMPARE(qobject_cast<QLabel*>(row2->itemAt(5)->widget())->text(), QStringLiteral("Shape:"));
+    QCOMPARE(row2->itemAt(6)->widget(), window.shape_combo);
 
     QCOMPARE(window.shape_combo->count(), 2);
     QCOMPARE(window.shape_combo->itemText(0), QStringLiteral("Disc"));
     QCOMPARE(window.shape_combo->itemText(1), QStringLiteral("Strip"));
     QCOMPARE(window.shape_combo->currentIndex(), 0);
     QVERIFY(!window.shape_combo->isEditable());
+    QVERIFY(window.shape_combo->toolTip().contains(QStringLiteral("_strip.png")));
 
-    // The four columns of the first row are where they were.
-    auto* row1 = window.findChild<QHBoxLayout*>("row1");
-    QCOMPARE(row1->count(), 5);
+    // The four columns of the first row are where they were, and the control at the right
+    // edge of the settings, as tall as the row it joins.
+    QCOMPARE(window.findChild<QHBoxLayout*>("row1")->count(), 5);
+    QVERIFY(window.shape_combo->geometry().left() > window.cpu_slider->geometry().right());
+    QVERIFY(window.shape_combo->geometry().right() > window.width() / 2);
+    // No taller than the row was: the window keeps every other widget's size.
+    QCOMPARE(row2->geometry().height(), window.cpu_slider->sizeHint().height());
 }
 
 void ShapeSettingTest::a_run_reads_the_shape_chosen_when_it_starts() {

@@ -47,6 +47,12 @@ std::string hex_color(RgbColor color) {
     return text;
 }
 
+// Appends every part to `text` in turn, with no temporaries between them.
+template <typename... Parts>
+void append(std::string& text, const Parts&... parts) {
+    (text.append(parts), ...);
+}
+
 // The length of the valid UTF-8 sequence at the start of `bytes` and its code point; 0 when
 // the first byte starts none (overlong forms, surrogates and values past U+10FFFF included).
 std::size_t utf8_sequence(std::string_view bytes, char32_t& code_point) {
@@ -187,9 +193,9 @@ std::string disc_svg(std::span<const RgbColor> colors, int resolution, bool tran
         }
         // Counter-clockwise on the image is the negative sweep of SVG's y-downward arcs.
         const char* large_arc = end - start > 180.0 ? "1" : "0";
-        svg += "<path fill=\"" + hex_color(colors[i]) + "\" d=\"M" + centre_text + "," +
-               centre_text + "L" + rim(start) + "A" + radius_text + "," + radius_text + " 0 " +
-               large_arc + " 0 " + rim(end) + "Z\"/>\n";
+        append(svg, "<path fill=\"", hex_color(colors[i]), "\" d=\"M", centre_text, ",",
+               centre_text, "L", rim(start), "A", radius_text, ",", radius_text, " 0 ", large_arc,
+               " 0 ", rim(end), "Z\"/>\n");
     }
     return svg + "</svg>\n";
 }
@@ -205,8 +211,8 @@ std::string strip_svg(std::span<const RgbColor> colors, int width, int height,
     for (std::size_t i = 0; i < n; ++i) {
         const double left = static_cast<double>(i) * band;
         const double right = (i + 1 < n) ? left + 2 * band : static_cast<double>(width);
-        svg += "<rect x=\"" + number(left) + "\" width=\"" + number(right - left) + "\" height=\"" +
-               height_text + "\" fill=\"" + hex_color(colors[i]) + "\"/>\n";
+        append(svg, "<rect x=\"", number(left), "\" width=\"", number(right - left), "\" height=\"",
+               height_text, "\" fill=\"", hex_color(colors[i]), "\"/>\n");
     }
     return svg + "</svg>\n";
 }
