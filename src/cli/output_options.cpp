@@ -43,6 +43,9 @@ QString combination_error(const QCommandLineParser& parser, const OutputOptions&
     if (parser.isSet(o.strip_height) && options.run.palette_form.shape != PaletteShape::STRIP) {
         return QStringLiteral("--strip-height applies to --shape strip");
     }
+    if (parser.isSet(o.csv) && parser.isSet(QStringLiteral("from-colors"))) {
+        return QStringLiteral("--csv prints the colours of a scan; --from-colors draws palettes");
+    }
     if (parser.isSet(o.csv) && !options.colors_only()) {
         return QStringLiteral("--csv prints the colours of --colors-only; add it");
     }

@@ -350,8 +350,9 @@ void CliOutputFormsTest::bad_values_and_combinations_are_usage_errors_data() {
         << QStringList{"--csv", "%CLIP%"} << "--csv prints the colours of --colors-only; add it";
     QTest::newRow("csv and json") << QStringList{"--colors-only", "--csv", "--json", "%CLIP%"}
                                   << "--csv and --json print the same colours; choose one";
-    QTest::newRow("csv of saved lines") << QStringList{"--from-colors", "-", "--csv"}
-                                        << "--csv prints the colours of --colors-only; add it";
+    QTest::newRow("csv of saved lines")
+        << QStringList{"--from-colors", "-", "--csv"}
+        << "--csv prints the colours of a scan; --from-colors draws palettes";
     QTest::newRow("shape without images")
         << QStringList{"--colors-only", "--shape", "strip", "%CLIP%"}
         << "--shape draws palettes; --colors-only draws none";
