@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "csv_output.h"
 #include "png_file.h"
@@ -98,6 +99,7 @@ private slots:
     void a_strip_takes_the_height_it_is_given();
     void skip_existing_looks_for_the_strip_not_the_disc();
     void svg_drawings_are_well_formed_and_named_after_the_video();
+    void a_drawing_rendered_matches_the_png_inside_every_wedge();
     void saved_colour_lines_give_strips_and_drawings();
     void bad_values_and_combinations_are_usage_errors_data();
     void bad_values_and_combinations_are_usage_errors();
@@ -300,6 +302,41 @@ void CliOutputFormsTest::svg_drawings_are_well_formed_and_named_after_the_video(
     const RgbColor right = fill_of(last);
     QVERIFY(near(left.r, left.g, left.b, color_of_second(0)));
     QVERIFY(near(right.r, right.g, right.b, color_of_second(SECONDS - 1)));
+}
+
+// Through the whole program: the drawing of a scan, rendered by librsvg at the PNG's size, has
+// the PNG's colour in the middle of each of the 360 wedges, and wedge 0 (the first second's
+// colour) just right of 6 o'clock.
+void CliOutputFormsTest::a_drawing_rendered_matches_the_png_inside_every_wedge() {
+    TempDir dir;
+    const fs::path clip = timed_clip(dir / "timed.avi");
+    QCOMPARE(run({"-q", "-r", "400", "-p", "median", text(clip)}).exit_code, 0);
+    QCOMPARE(run({"-q", "-r", "400", "-p", "median", "--format", "svg", text(clip)}).exit_code, 0);
+    const fs::path drawn = dir / "drawn.png";
+    QProcess convert;
+    convert.start(QStringLiteral(RSVG_CONVERT),
+                  {"-o", text(drawn), text(dir / "timed_palette_median.svg")});
+    QVERIFY(convert.waitForFinished(-1));
+    QCOMPARE(convert.exitCode(), 0);
+    const PngFile svg = read_png_file(drawn);
+    const PngFile png = read_png_file(dir / "timed_palette_median.png");
+    QCOMPARE(svg.width, 400u);
+    QCOMPARE(svg.height, 400u);
+    const std::size_t svg_channels = svg.color_type == 6 ? 4 : 3;
+    const auto colour = [](const PngFile& file, std::size_t channels, int x, int y) {
+        const std::uint8_t* p =
+            &file.pixels[(static_cast<std::size_t>(y) * file.width + x) * channels];
+        return RgbColor{p[0], p[1], p[2]};
+    };
+    for (int wedge = 0; wedge < 360; ++wedge) {
+        // The middle of the wedge, at nine tenths of the radius, in image coordinates.
+        const double angle = (wedge + 0.5 - 90.0) * std::numbers::pi / 180.0;
+        const int x = 200 + static_cast<int>(std::lround(178.0 * std::cos(angle)));
+        const int y = 200 - static_cast<int>(std::lround(178.0 * std::sin(angle)));
+        QCOMPARE(colour(svg, svg_channels, x, y), colour(png, 3, x, y));
+    }
+    const RgbColor first = colour(svg, svg_channels, 202, 380);
+    QVERIFY(near(first.r, first.g, first.b, color_of_second(0)));
 }
 
 void CliOutputFormsTest::saved_colour_lines_give_strips_and_drawings() {
