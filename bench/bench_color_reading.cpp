@@ -1,7 +1,8 @@
 // What the colour readings cost against the plain reading of the same file, side by side in one
 // run: a 1080p and a 4K HEVC 10-bit PQ clip, each extracted (360 wedges, full speed) plainly
-// (the default reader and conversion), tone-mapped and with shown colours (each as a run asks
-// for it: the stream's probe, then our libav reader with the reading's converter), in rotating
+// (our reader and the plain conversion), tone-mapped and with shown colours (each as a run asks
+// for it: the same reader with the reading's converter), and plainly through OpenCV's capture,
+// the reader of earlier versions, in rotating
 // order within every round. The ratio is the median time of a
 // reading over the median time of the plain one; the goal is at most 1.15.
 //
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "core/picture/frame_converter.h"
-#include "core/video/libav_frame_source.h"
 #include "core/video/video_processor.h"
+#include "opencv_frame_source.h"
 
 namespace {
 
@@ -52,14 +53,14 @@ fs::path make_clip(const fs::path& folder, const Clip& clip, int seconds) {
 struct Reading {
     const char* name;
     ColorReading reading;
-    ColorRequest request;  // as the run asks for it: the stream's probe is part of the cost
-    bool libav_plain;      // our reader with the plain conversion instead of the default reader
+    ColorRequest request;  // as the run asks for it
+    bool through_opencv;   // OpenCV's capture instead of our reader
 };
 
 const Reading READINGS[] = {
     {"plain", ColorReading::plain, {.tone_map_hdr = false, .shown_colors = false}, false},
-    // What our reader itself costs, apart from the colours.
-    {"libav plain", ColorReading::plain, {.tone_map_hdr = false, .shown_colors = false}, true},
+    // What the reader of earlier versions cost for the same colours.
+    {"OpenCV plain", ColorReading::plain, {.tone_map_hdr = false, .shown_colors = false}, true},
     {"tone-mapped",
      ColorReading::tone_mapped,
      {.tone_map_hdr = true, .shown_colors = false},
@@ -70,11 +71,9 @@ const Reading READINGS[] = {
 double seconds_of(const fs::path& clip, const Reading& r) {
     VideoProcessor processor(1.0);
     processor.set_color_request(r.request);
-    if (r.libav_plain) {
-        processor.set_frame_source_factory([] {
-            return make_libav_frame_source(
-                [](const StreamColor&) { return make_plain_converter(); }, {});
-        });
+    if (r.through_opencv) {
+        processor.set_frame_source_factory(
+            [](const ReadingStop&) { return make_opencv_frame_source(); });
     }
     const auto start = std::chrono::steady_clock::now();
     const Extraction extraction = processor.extract(clip, ProfileType::VIBRANT, NUM_WEDGES, {});

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         auto watch = std::make_shared<ReadingWatch>();
         VideoProcessor processor(1.0);
         processor.set_frame_source_factory(watched_sources({}, watch));
-        processor.set_stream_measure(watched_measure(watch));
+        processor.watch_readings({}, [watch] { watch->beat(); });
         const auto start = std::chrono::steady_clock::now();
         bool failed = false;
         std::thread reader([&] {

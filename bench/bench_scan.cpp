@@ -227,7 +227,7 @@ std::vector<RgbColor> serial_extraction(const fs::path& video, ProfileType type,
     const auto profile = get_profile(type);
     WedgePools pools(wedges);
     {
-        const auto source = make_opencv_frame_source();
+        const auto source = make_frame_source({});
         FrameSourceGuard guard(*source);
         if (!source->open(video)) {
             throw std::runtime_error("Could not open video file");
@@ -414,7 +414,7 @@ void measure_memory(const ScratchDir& dir, int frames, const std::vector<Clip>& 
     const double scripted_count = 24.0 * frames;
     VideoProcessor scripted(1.0);
     scripted.set_frame_source_factory(
-        [&] { return std::make_unique<ScriptedSource>(scripted_count); });
+        [&](const ReadingStop&) { return std::make_unique<ScriptedSource>(scripted_count); });
     const SamplingPlan scripted_plan = build_sampling_plan(
         scripted_count / 24, 24, static_cast<std::int64_t>(scripted_count), NUM_WEDGES);
     const MemoryUse scripted_use =

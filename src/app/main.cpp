@@ -11,6 +11,8 @@ int main(int argc, char* argv[]) {
     // window was started from; TONDOREEL_VERBOSE=1 lets them through for diagnosis.
     if (std::getenv("TONDOREEL_VERBOSE") == nullptr) {
         tondoreel::silence_decoder_logging();
+    } else {
+        tondoreel::show_decoder_errors();
     }
     QApplication app(argc, argv);  // Qt takes its own options; the program defines none
     tondoreel::configure_application();

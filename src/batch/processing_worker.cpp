@@ -222,9 +222,9 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     _processor->set_color_request(_plan.settings.color_request);
     _processor->follow_stop(_stop);
     _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
-    _processor->set_stream_measure(watched_measure(watch));
-    _processor->set_color_reader_factory(watched_readers(watch));
-    _processor->set_stream_probe(watched_probe(watch));
+    // Every look at the reading's stop is a sign of life; once given up on, the reading stops
+    // at its next look, wherever it is.
+    _processor->watch_readings([watch] { return watch->given_up(); }, [watch] { watch->beat(); });
     std::thread reader(
         [reading, processor = _processor, entry, settings = _plan.settings]() mutable {
             try {

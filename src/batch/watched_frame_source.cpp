@@ -21,6 +21,11 @@ public:
     bool seek(std::int64_t frame) override { return told(_source->seek(frame)); }
     bool read(cv::Mat& frame) override { return told(_source->read(frame)); }
     std::int64_t position() override { return told(_source->position()); }
+    std::optional<StreamColor> stream_color() const override { return _source->stream_color(); }
+    void set_converters(StreamConverterFactory&& converters) override {
+        _source->set_converters(std::move(converters));
+    }
+    std::optional<StreamExtent> known_extent() const override { return _source->known_extent(); }
     void release() override {
         _source->release();
         _watch->beat();
@@ -42,52 +47,15 @@ private:
 FrameSourceFactory watched_sources(FrameSourceFactory factory,
                                    std::shared_ptr<ReadingWatch> watch) {
     if (!factory) {
-        factory = make_opencv_frame_source;
+        factory = make_frame_source;
     }
-    return
-        [factory = std::move(factory), watch = std::move(watch)]() -> std::unique_ptr<FrameSource> {
-            std::unique_ptr<FrameSource> source = factory();
-            if (!source) {
-                return nullptr;  // the processor reports a factory that makes nothing
-            }
-            return std::make_unique<WatchedFrameSource>(std::move(source), watch);
-        };
-}
-
-ColorReaderFactory watched_readers(std::shared_ptr<ReadingWatch> watch,
-                                   ColorReaderFactory factory) {
-    return [factory = std::move(factory), watch = std::move(watch)](
-               StreamConverterFactory converters,
-               std::function<bool()> stop_requested) -> std::unique_ptr<FrameSource> {
-        std::unique_ptr<FrameSource> source =
-            factory(std::move(converters), [watch, stop = std::move(stop_requested)] {
-                watch->beat();
-                return stop && stop();
-            });
+    return [factory = std::move(factory),
+            watch = std::move(watch)](const ReadingStop& stop) -> std::unique_ptr<FrameSource> {
+        std::unique_ptr<FrameSource> source = factory(stop);
         if (!source) {
             return nullptr;  // the processor reports a factory that makes nothing
         }
         return std::make_unique<WatchedFrameSource>(std::move(source), watch);
-    };
-}
-
-StreamProbe watched_probe(std::shared_ptr<ReadingWatch> watch) {
-    return [watch = std::move(watch)](const std::filesystem::path& path,
-                                      const std::function<bool()>& stop_requested) {
-        return probe_stream_color(path, [&] {
-            watch->beat();
-            return stop_requested();
-        });
-    };
-}
-
-StreamMeasure watched_measure(std::shared_ptr<ReadingWatch> watch) {
-    return [watch = std::move(watch)](const std::filesystem::path& path, double fps,
-                                      const std::function<bool()>& stop_requested) {
-        return measure_stream_extent(path, fps, [&] {
-            watch->beat();
-            return stop_requested() || watch->given_up();
-        });
     };
 }
 

@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
     // backends they tried would only bury it. --verbose lets it through.
     if (!options.verbose) {
         tondoreel::silence_decoder_logging();
+    } else {
+        tondoreel::show_decoder_errors();
     }
     g_quiet.store(options.quiet);
     // --verbose asks for the libraries' lines even with -q.

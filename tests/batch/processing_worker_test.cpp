@@ -470,7 +470,7 @@ void ProcessingWorkerTest::the_extractors_cancel_is_the_runs_stop() {
     ProcessingWorker* w = worker.get();
     FakeVideo* v = video.get();
     video->on_read = [w, v](std::int64_t frame) {
-        if (v->opens <= 2 && frame == 10) {  // before its first progress step
+        if (v->opens == 1 && frame == 10) {  // the first video, before its first progress step
             ProcessingWorkerProbe::cancel_extractor_only(*w);
         }
     };
@@ -1001,7 +1001,7 @@ void ProcessingWorkerTest::a_video_that_stops_answering_fails_alone() {
     const std::function<void()> hold = silence.hold();
     if (in_a_read) {
         video->on_read = [openings, hold](std::int64_t frame) {
-            if (*openings <= 2 && frame == 90) {  // its two openings: properties, frames
+            if (*openings == 1 && frame == 90) {  // its one opening
                 hold();
             }
         };

@@ -538,14 +538,14 @@ void CliHostileInputTest::library_messages_stay_off_the_terminal_data() {
     // 0 empty, 1 text, 2 noise, 3 first half of a real clip, 4 an AVI whose movie list is
     // typed with an escape sequence
     QTest::addColumn<int>("damage");
-    // The video libraries write their own lines about each of these: FFmpeg's "moov atom not
-    // found", "EBML header parsing failed", OpenCV's backends and their exceptions.
+    // FFmpeg writes its own lines about most of these: "moov atom not found", "EBML header
+    // parsing failed".
     QTest::newRow("empty file") << "empty.mp4" << 0;
     QTest::newRow("text in an mp4") << "notes.mp4" << 1;
     QTest::newRow("noise in an mkv") << "noise.mkv" << 2;
     QTest::newRow("mp4 without its index") << "cut.mp4" << 3;
-    // OpenCV's own AVI parser prints what it found with fprintf, past every log switch:
-    // "Unexpected list type. Expected: movi. Got: <the file's bytes>."
+    // A library that quoted what it found in this one ("Expected: movi. Got: <the file's
+    // bytes>", as OpenCV's own AVI parser once did) would put a control sequence on the terminal.
     QTest::newRow("avi quoting its bytes") << "quoting.avi" << 4;
 }
 
@@ -587,14 +587,13 @@ void CliHostileInputTest::library_messages_stay_off_the_terminal() {
     const Result verbose = run(QStringList{"--verbose"} + arguments);
     QCOMPARE(verbose.exit_code, 1);
     QVERIFY(verbose.err.contains((text(video) + ": Could not open video file").toUtf8()));
-    QVERIFY2(verbose.err.count('\n') > 1, verbose.err.constData());
+    if (damage != 4) {
+        QVERIFY2(verbose.err.count('\n') > 1, verbose.err.constData());
+    }
     // What a library quotes of a file never reaches the terminal as a control sequence.
     const Result plain = run(arguments.mid(1));
     for (const Result* shown : {&plain, &verbose}) {
         QVERIFY2(!shown->err.contains('\x1b'), shown->err.constData());
-    }
-    if (damage == 4) {
-        QVERIFY2(plain.err.contains("Got: \\x1b[2J"), plain.err.constData());
     }
 }
 

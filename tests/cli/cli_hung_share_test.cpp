@@ -5,7 +5,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <fstream>
+#include <iterator>
 
+#include "ffmpeg_fixtures.h"
 #include "hung_share.h"
 #include "program_runs.h"
 #include "test_video.h"
@@ -51,6 +54,8 @@ private slots:
     void a_file_stuck_in_its_opening_costs_itself_alone();
     void a_hung_folder_costs_three_videos_and_fails_the_rest_at_once();
     void a_seed_holds_across_a_reading_given_up_on();
+    void a_file_stuck_late_in_its_opening_costs_itself_alone_data();
+    void a_file_stuck_late_in_its_opening_costs_itself_alone();
 };
 
 // The decoders' library opens files one at a time, behind one lock of the process; a file
@@ -155,6 +160,66 @@ void CliHungShareTest::a_seed_holds_across_a_reading_given_up_on() {
     QCOMPARE(lines[0]["error"].toString(),
              QStringLiteral("No progress for 5 s; gave up on this video"));
     QCOMPARE(lines[1]["colors"], json_lines(expected.out).value(0)["colors"]);
+}
+
+// An MP4 whose index comes at its end (ffmpeg's default, and many cameras'), on a share that
+// answers its first 64 KiB and then stops: the opening reads the header, seeks to the index and
+// hangs there, inside the demuxer. Nothing of the process is held meanwhile, so every healthy
+// video after it is read, and none is blamed for it.
+void CliHungShareTest::a_file_stuck_late_in_its_opening_costs_itself_alone_data() {
+    QTest::addColumn<QStringList>("encoding");
+    QTest::newRow("SDR H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "1"};
+    QTest::newRow("HDR10 HEVC") << QStringList{
+        "-c:v",
+        "libx265",
+        "-pix_fmt",
+        "yuv420p10le",
+        "-x265-params",
+        "log-level=none:keyint=1:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc"};
+}
+
+void CliHungShareTest::a_file_stuck_late_in_its_opening_costs_itself_alone() {
+    QFETCH(QStringList, encoding);
+    HungShare share;
+    if (!share.failure().isEmpty()) {
+        QSKIP(qPrintable(share.failure()));
+    }
+    const fs::path stuck_file = share.backing() / "index at the end hangs late.mp4";
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=24:d=4"};
+    for (const QString& a : encoding) {
+        args.push_back(a.toStdString());
+    }
+    args.push_back(stuck_file.string());
+    if (!run_ffmpeg(args)) {
+        QSKIP("ffmpeg is not installed");
+    }
+    std::ifstream in(stuck_file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QVERIFY2(bytes.rfind("moov") > std::size_t{128} * 1024,
+             "the index must lie past what the share answers");
+
+    TempDir local;
+    const QString stuck = text(share.path() / stuck_file.filename());
+    QStringList good;
+    for (int i = 0; i < 6; ++i) {
+        good << text(make_clip(local / ("healthy " + std::to_string(i) + ".avi")));
+    }
+    const Result result = run_until_answered(
+        share,
+        QStringList{"--colors-only", "-q", "--wedges", "4", "--read-timeout", "2", stuck} + good,
+        7);
+
+    QCOMPARE(share.hung_files(), 1);
+    QCOMPARE(result.exit_code, 1);
+    const QString failure = QStringLiteral("No progress for 2 s; gave up on this video");
+    QCOMPARE(result.err, (stuck + ": " + failure + "\n").toUtf8());
+    const QList<QJsonObject> lines = json_lines(result.out);
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0]["error"].toString(), failure);
+    for (int i = 1; i < 7; ++i) {
+        QCOMPARE(lines[i]["video"].toString(), good[i - 1]);
+        QCOMPARE(lines[i]["colors"].toArray().size(), 4);
+    }
 }
 
 }  // namespace tondoreel::testing

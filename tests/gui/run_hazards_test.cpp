@@ -349,7 +349,7 @@ void RunHazardsTest::close_confirmed_as_an_extraction_begins_waits_for_no_frame(
     QVERIFY(f.window.close());
     QVERIFY(!watchdog_fired);
     QVERIFY2(video->reads.size() <= 1, qPrintable(QString::number(video->reads.size())));
-    QCOMPARE(video->opens, 2);  // the first entry's metadata and scan; the sequel never began
+    QCOMPARE(video->opens, 1);  // the first entry's one opening; the sequel never began
     QCOMPARE(video->open_sources, 0);
     QVERIFY(f.window.worker == nullptr);
     QCOMPARE(f.driver.seen().size(), 1);

@@ -27,11 +27,16 @@ step "control fields"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends" >&2
-# Read off the linked libraries, so the toolkit and the video library must be among them; the
-# toolkit's SVG support draws the window's icon.
-for library in libqt6widgets6 libopencv-videoio libqt6svg6; do
+# Read off the linked libraries, so the toolkit and the video libraries must be among them; the
+# toolkit's SVG support draws the window's icon. OpenCV's video capture, with the hundreds of
+# libraries it brings, is no longer one: the programs read videos through libav themselves.
+for library in libqt6widgets6 libavformat libavcodec libopencv-imgproc libqt6svg6; do
   grep -q "$library" <<<"$depends" || { echo "Depends lacks $library" >&2; exit 1; }
 done
+if grep -q libopencv-videoio <<<"$depends"; then
+  echo "Depends has libopencv-videoio, which no program links" >&2
+  exit 1
+fi
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || { echo "no long description" >&2; exit 1; }
 
 step "lintian"

@@ -1,6 +1,8 @@
 // A filesystem whose reads can hang, as a network share that stopped answering hangs: mounted
 // by the tests at MOUNTPOINT, it serves the files of BACKING_FOLDER read-only, and every read of
-// a file whose name holds "stuck" blocks until the test releases it.
+// a file whose name holds "stuck" blocks until the test releases it; a file whose name holds
+// "hangs late" answers its first 64 KiB and blocks past them, as a share that stops answering
+// while a file is being opened.
 //
 //   hung_share_fs MOUNTPOINT BACKING_FOLDER
 //
@@ -40,9 +42,21 @@ std::string backing_path(const char* path) {
     return g_backing + path;
 }
 
-bool hangs(const char* path) {
+// What a file that hangs late still answers.
+constexpr off_t ANSWERED_BYTES = 64 * 1024;
+
+bool name_holds(const char* path, const char* word) {
     const char* name = std::strrchr(path, '/');
-    return std::strstr(name == nullptr ? path : name, "stuck") != nullptr;
+    return std::strstr(name == nullptr ? path : name, word) != nullptr;
+}
+
+bool hangs(const char* path) {
+    return name_holds(path, "stuck") || name_holds(path, "hangs late");
+}
+
+bool hangs_at(const char* path, off_t offset, size_t size) {
+    return name_holds(path, "stuck") ||
+           (name_holds(path, "hangs late") && offset + static_cast<off_t>(size) > ANSWERED_BYTES);
 }
 
 void say(const std::string& line) {
@@ -88,7 +102,7 @@ int share_open(const char* path, fuse_file_info* file) {
 }
 
 int share_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-    if (hangs(path)) {
+    if (hangs_at(path, offset, size)) {
         std::unique_lock lock(g_mutex);
         if (!g_released) {
             g_hung_files.insert(path);

@@ -1,8 +1,9 @@
 // How the extractor chooses a video's reading from what its stream says and what was asked for,
-// and reads accordingly: SDR videos by default exactly as always, HDR ones (and every video,
-// when shown colours are asked for) through the libav reader and their reading's converter.
-// The tests hand the reader the plain converter, so that the palette must come out the same to
-// the bit whichever reader read it: the same frames, converted the same way.
+// and reads accordingly, through the one opening of the video that also gave its metadata: SDR
+// videos by default exactly as always, HDR ones (and every video, when shown colours are asked
+// for) through their reading's converter. The tests hand the reader the plain converter, so
+// that the palette must come out the same to the bit whichever reading read it: the same
+// frames, converted the same way.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,33 @@ constexpr int WEDGES = 36;
 constexpr ColorRequest PLAIN_ONLY{.tone_map_hdr = false, .shown_colors = false};
 constexpr ColorRequest SHOWN{.tone_map_hdr = true, .shown_colors = true};
 
+// A real reader whose stream says what the test wants it to say of its colours.
+class ScriptedColorSource final : public FrameSource {
+public:
+    ScriptedColorSource(std::optional<StreamColor> color, int& asked)
+        : _color(color), _asked(asked) {}
+
+    bool open(const fs::path& path) override { return _reader.open(path); }
+    double fps() override { return _reader.fps(); }
+    double frame_count() override { return _reader.frame_count(); }
+    double frame_width() override { return _reader.frame_width(); }
+    double frame_height() override { return _reader.frame_height(); }
+    bool grab() override { return _reader.grab(); }
+    bool seek(std::int64_t frame) override { return _reader.seek(frame); }
+    bool read(cv::Mat& frame) override { return _reader.read(frame); }
+    std::int64_t position() override { return _reader.position(); }
+    void release() override { _reader.release(); }
+    std::optional<StreamColor> stream_color() const override {
+        ++_asked;
+        return _color;
+    }
+
+private:
+    LibavFrameSource _reader;
+    std::optional<StreamColor> _color;
+    int& _asked;
+};
+
 // What the extractor asked of the converter factory.
 struct ConverterCall {
     ColorReading reading;
@@ -56,15 +84,14 @@ protected:
         folder = nullptr;
     }
 
-    // A processor whose readers of other readings are counted and whose converters are the
-    // plain one, the calls for them kept.
+    // A processor whose openings are counted and whose converters are the plain one, the calls
+    // for them kept.
     void configure(VideoProcessor& p, ColorRequest request) {
         p.set_color_request(request);
-        p.set_color_reader_factory(
-            [this](StreamConverterFactory converters, std::function<bool()> stop_requested) {
-                ++_readers_made;
-                return make_libav_frame_source(std::move(converters), std::move(stop_requested));
-            });
+        p.set_frame_source_factory([this](const ReadingStop& stop) {
+            ++_sources_made;
+            return make_frame_source(stop);
+        });
         p.set_converter_factory([this](ColorReading reading, const StreamColor& color, int side) {
             _converter_calls.push_back({reading, color, side});
             return make_plain_converter();
@@ -80,7 +107,7 @@ protected:
     static TempDir* folder;
     static fs::path sdr;
     static std::optional<fs::path> pq;
-    int _readers_made = 0;
+    int _sources_made = 0;
     std::vector<ConverterCall> _converter_calls;
 };
 
@@ -93,12 +120,12 @@ TEST_F(ReadingChoice, SdrVideoIsReadAsAlwaysByDefault) {
     configure(p, ColorRequest{});
     const Extraction extraction = p.extract(sdr, ProfileType::AVERAGE, WEDGES);
     EXPECT_EQ(extraction.reading, ColorReading::plain);
-    EXPECT_EQ(_readers_made, 0);
+    EXPECT_EQ(_sources_made, 1);
     EXPECT_TRUE(_converter_calls.empty());
     EXPECT_EQ(extraction.colors, plain_extraction(sdr).colors);
 }
 
-TEST_F(ReadingChoice, HdrVideoIsToneMappedThroughTheColorReader) {
+TEST_F(ReadingChoice, HdrVideoIsToneMappedThroughItsOneOpening) {
     if (!pq) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
@@ -106,7 +133,7 @@ TEST_F(ReadingChoice, HdrVideoIsToneMappedThroughTheColorReader) {
     configure(p, ColorRequest{});
     const Extraction extraction = p.extract(*pq, ProfileType::AVERAGE, WEDGES);
     EXPECT_EQ(extraction.reading, ColorReading::tone_mapped);
-    EXPECT_EQ(_readers_made, 1);
+    EXPECT_EQ(_sources_made, 1);
     ASSERT_EQ(_converter_calls.size(), 1U);
     EXPECT_EQ(_converter_calls[0].reading, ColorReading::tone_mapped);
     EXPECT_EQ(_converter_calls[0].color.transfer, StreamColor::TRANSFER_PQ);
@@ -126,16 +153,16 @@ TEST_F(ReadingChoice, HdrVideoIsReadPlainlyWhenToneMappingIsNotAskedFor) {
     VideoProcessor p(1.0);
     configure(p, PLAIN_ONLY);
     EXPECT_EQ(p.extract(*pq, ProfileType::AVERAGE, WEDGES).reading, ColorReading::plain);
-    EXPECT_EQ(_readers_made, 0);
+    EXPECT_EQ(_sources_made, 1);
     EXPECT_TRUE(_converter_calls.empty());
 }
 
-TEST_F(ReadingChoice, ShownColorsReadEveryVideoThroughTheColorReader) {
+TEST_F(ReadingChoice, ShownColorsReadEveryVideoThroughTheirConverter) {
     VideoProcessor p(1.0);
     configure(p, SHOWN);
     const Extraction extraction = p.extract(sdr, ProfileType::AVERAGE, WEDGES);
     EXPECT_EQ(extraction.reading, ColorReading::shown);
-    EXPECT_EQ(_readers_made, 1);
+    EXPECT_EQ(_sources_made, 1);
     ASSERT_EQ(_converter_calls.size(), 1U);
     EXPECT_EQ(_converter_calls[0].reading, ColorReading::shown);
     EXPECT_EQ(extraction.colors, plain_extraction(sdr).colors);
@@ -144,15 +171,14 @@ TEST_F(ReadingChoice, ShownColorsReadEveryVideoThroughTheColorReader) {
 TEST_F(ReadingChoice, DolbyVisionProfile5FailsUnlessReadPlainly) {
     StreamColor dolby_vision;
     dolby_vision.dolby_vision_profile = DOLBY_VISION_PROFILE_WITHOUT_BASE_LAYER;
-    int probes = 0;
-    const StreamProbe probe = [&](const fs::path&, const std::function<bool()>&) {
-        ++probes;
-        return std::optional<StreamColor>(dolby_vision);
+    int asked = 0;
+    const FrameSourceFactory scripted = [&](const ReadingStop&) {
+        return std::make_unique<ScriptedColorSource>(dolby_vision, asked);
     };
     for (const ColorRequest request : {ColorRequest{}, SHOWN}) {
         VideoProcessor p(1.0);
         configure(p, request);
-        p.set_stream_probe(probe);
+        p.set_frame_source_factory(scripted);
         try {
             p.extract(sdr, ProfileType::AVERAGE, WEDGES);
             ADD_FAILURE() << "A Dolby Vision profile 5 video was read";
@@ -160,24 +186,27 @@ TEST_F(ReadingChoice, DolbyVisionProfile5FailsUnlessReadPlainly) {
             EXPECT_STREQ(e.what(), DOLBY_VISION_PROFILE_5_FAILURE);
         }
     }
-    EXPECT_EQ(probes, 2);
-    EXPECT_EQ(_readers_made, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(_converter_calls.empty());
 
     VideoProcessor plain(1.0);
     configure(plain, PLAIN_ONLY);
-    plain.set_stream_probe(probe);
+    plain.set_frame_source_factory(scripted);
     EXPECT_EQ(plain.extract(sdr, ProfileType::AVERAGE, WEDGES).reading, ColorReading::plain);
-    EXPECT_EQ(probes, 2);  // the plain reading asks the stream nothing
+    EXPECT_EQ(asked, 2);  // the plain reading asks the stream nothing
 }
 
-TEST_F(ReadingChoice, VideoThatCannotBeProbedIsReadPlainly) {
+TEST_F(ReadingChoice, VideoWhoseStreamSaysNothingIsReadPlainly) {
     VideoProcessor p(1.0);
     configure(p, SHOWN);
-    p.set_stream_probe(
-        [](const fs::path&, const std::function<bool()>&) { return std::optional<StreamColor>(); });
+    int asked = 0;
+    p.set_frame_source_factory([&](const ReadingStop&) {
+        return std::make_unique<ScriptedColorSource>(std::nullopt, asked);
+    });
     const Extraction extraction = p.extract(sdr, ProfileType::AVERAGE, WEDGES);
     EXPECT_EQ(extraction.reading, ColorReading::plain);
-    EXPECT_EQ(_readers_made, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(_converter_calls.empty());
     EXPECT_EQ(extraction.colors, plain_extraction(sdr).colors);
 }
 

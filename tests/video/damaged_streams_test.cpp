@@ -197,11 +197,10 @@ TEST_P(DamagedStream, EveryWedgeHasTheColourOfReadingEveryPlannedFrame) {
 
     VideoProcessor processor(1.0);
     int measures = 0;
-    processor.set_stream_measure(
-        [&](const fs::path& p, double fps, const std::function<bool()>& stop) {
-            ++measures;
-            return measure_stream_extent(p, fps, stop);
-        });
+    processor.set_stream_measure([&](const fs::path& p, double fps, const ReadingStop& stop) {
+        ++measures;
+        return measure_stream_extent(p, fps, stop);
+    });
     const Extraction extraction = processor.extract(path, ProfileType::MEDIAN);
     EXPECT_EQ(extraction.report.frames_read, reference.frames_read);
     EXPECT_EQ(extraction.report.empty_wedges, reference.empty_wedges);

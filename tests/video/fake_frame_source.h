@@ -79,13 +79,13 @@ private:
 };
 
 inline FrameSourceFactory fake_factory(std::shared_ptr<FakeVideo> video) {
-    return [video] { return std::make_unique<FakeFrameSource>(video); };
+    return [video](const ReadingStop&) { return std::make_unique<FakeFrameSource>(video); };
 }
 
 // Counts the scripted stream's packets as a demuxer would: one per decodable frame, or per
 // claimed frame when every frame decodes; frames past them are unreachable.
 inline StreamMeasure fake_measure(std::shared_ptr<FakeVideo> video) {
-    return [video](const std::filesystem::path&, double, const std::function<bool()>&) {
+    return [video](const std::filesystem::path&, double, const ReadingStop&) {
         ++video->measures;
         const std::int64_t packets =
             std::min(video->decodable_frames, static_cast<std::int64_t>(video->frame_count));

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "core/video/opencv_frame_source.h"
+#include "opencv_frame_source.h"
 #include "test_video.h"
 
 namespace tondoreel::testing {

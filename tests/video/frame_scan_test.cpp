@@ -31,7 +31,7 @@ protected:
     ScanResult scan(const SamplingPlan& plan, WedgePools& pools) {
         FakeFrameSource source(video);
         source.open("clip.mp4");
-        const ExtractionHooks hooks{sleeper, progress, stop.get_token()};
+        const ExtractionHooks hooks{sleeper, progress, ReadingStop(stop.get_token())};
         return scan_frames(source, plan,
                            {.downsample_size = 4, .sleep_time = 0, .stream_extent = stream_extent},
                            hooks, pools);
@@ -40,7 +40,7 @@ protected:
     // What the stream's packets say, as a demuxer would count them for `video`.
     void measure_like_a_demuxer() {
         stream_extent = [this] {
-            return fake_measure(video)("clip.mp4", video->fps, [] { return false; });
+            return fake_measure(video)("clip.mp4", video->fps, ReadingStop());
         };
     }
 

@@ -7,6 +7,7 @@
 #include "core/video/libav_frame_source.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +26,8 @@
 
 #include "core/picture/frame_converter.h"
 #include "core/video/frame_scan.h"
-#include "core/video/opencv_frame_source.h"
 #include "ffmpeg_fixtures.h"
+#include "opencv_frame_source.h"
 #include "temp_dir.h"
 
 namespace tondoreel::testing {
@@ -111,6 +112,11 @@ struct Clip {
     std::string file;
     std::vector<std::string> encoding;  // ffmpeg's arguments after the input; empty: the source
     std::function<void(const fs::path&)> afterwards = {};
+    // The frame count the reader gives where the backend's is plainly wrong (a Matroska file of
+    // variable frame rate, whose average rate is a guess): the frames the stream holds. Seeks
+    // past that count land elsewhere than the backend's, so only the scripts without seeks are
+    // compared there.
+    std::optional<std::int64_t> mended_count = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Clip& clip) {
@@ -130,8 +136,11 @@ const Clip CLIPS[] = {
     {"h264_b_frames_mp4", "clip.mp4", H264},
     {"h264_mkv", "clip.mkv", H264},
     // Frames of one, two and three ticks by turns.
-    {"variable_frame_rate_mkv", "vfr.mkv",
-     with(H264, {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/(24*TB)'", "-fps_mode", "passthrough"})},
+    {"variable_frame_rate_mkv",
+     "vfr.mkv",
+     with(H264, {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/(24*TB)'", "-fps_mode", "passthrough"}),
+     {},
+     FRAMES},
     // Timestamps that run ahead of the frames' count: a seek numbers frames past the count.
     {"variable_frame_rate_mp4", "vfr.mp4",
      with(H264, {"-vf", "setpts='(N+floor(N/3)+floor(N/5))/(24*TB)'", "-fps_mode", "passthrough"})},
@@ -224,11 +233,12 @@ std::vector<std::int64_t> every(std::int64_t step, std::int64_t from, std::int64
 struct Script {
     std::string name;
     Calls calls;
+    bool seeks = true;
 };
 
 const Script SCRIPTS[] = {
-    {"every frame and past the end", scan_of(every(1, 0, FRAMES + 20))},
-    {"grab runs", scan_of(every(17, 0, FRAMES + 60))},
+    {"every frame and past the end", scan_of(every(1, 0, FRAMES + 20)), false},
+    {"grab runs", scan_of(every(17, 0, FRAMES + 60)), false},
     {"seeks", scan_of(every(59, 0, 2 * FRAMES + 100))},
     {"grabs then seeks", scan_of({0, 1, 2, 40, 90, 91, 150, 201, 202, 203, 260, 298, 299, 360})},
     {"seeks near the end", scan_of({0, 200, 260, 290, 295, 299, 340, 400, 470})},
@@ -252,7 +262,7 @@ std::vector<Step> run(FrameSource& source, const fs::path& path, const Calls& ca
 }
 
 LibavFrameSource plain_reader() {
-    return LibavFrameSource([](const StreamColor&) { return make_plain_converter(); });
+    return LibavFrameSource();
 }
 
 class ReaderParity : public ::testing::TestWithParam<Clip> {
@@ -303,7 +313,12 @@ TEST_P(ReaderParity, SameProperties) {
     ASSERT_TRUE(opencv.open(path));
     ASSERT_TRUE(libav.open(path));
     EXPECT_EQ(libav.fps(), opencv.fps());
-    EXPECT_EQ(libav.frame_count(), opencv.frame_count());
+    if (const std::optional<std::int64_t> mended = GetParam().mended_count) {
+        EXPECT_EQ(libav.frame_count(), static_cast<double>(*mended));
+        EXPECT_NE(opencv.frame_count(), static_cast<double>(*mended));
+    } else {
+        EXPECT_EQ(libav.frame_count(), opencv.frame_count());
+    }
     EXPECT_EQ(libav.frame_width(), opencv.frame_width());
     EXPECT_EQ(libav.frame_height(), opencv.frame_height());
     EXPECT_EQ(libav.position(), opencv.position());
@@ -321,6 +336,9 @@ TEST_P(ReaderParity, SameFramesUnderTheSameCalls) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     for (const Script& script : SCRIPTS) {
+        if (GetParam().mended_count && script.seeks) {
+            continue;
+        }
         SCOPED_TRACE(script.name);
         OpenCvFrameSource opencv;
         LibavFrameSource libav = plain_reader();
@@ -385,11 +403,10 @@ protected:
 
 TEST_F(ReaderStop, StoppedBeforeOpeningOpensNothing) {
     int asked = 0;
-    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
-                            [&asked] {
-                                ++asked;
-                                return true;
-                            });
+    LibavFrameSource reader(ReadingStop({}, [&asked] {
+        ++asked;
+        return true;
+    }));
     EXPECT_FALSE(reader.open(_path));
     EXPECT_GT(asked, 0);
     EXPECT_EQ(reader.frame_count(), 0);
@@ -400,8 +417,7 @@ TEST_F(ReaderStop, StoppedBeforeOpeningOpensNothing) {
 // The stop turns true while the file is being opened, inside libav's reading of it.
 TEST_F(ReaderStop, StoppedWhileOpeningFails) {
     int asked = 0;
-    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
-                            [&asked] { return ++asked > 1; });
+    LibavFrameSource reader(ReadingStop({}, [&asked] { return ++asked > 1; }));
     EXPECT_FALSE(reader.open(_path));
     EXPECT_GT(asked, 1);
 }
@@ -410,8 +426,7 @@ TEST_F(ReaderStop, StoppedWhileOpeningFails) {
 // every call after it, although the file holds many more frames.
 TEST_F(ReaderStop, StoppedWhileReadingEndsTheReading) {
     bool stop = false;
-    LibavFrameSource reader([](const StreamColor&) { return make_plain_converter(); },
-                            [&stop] { return stop; });
+    LibavFrameSource reader(ReadingStop({}, [&stop] { return stop; }));
     ASSERT_TRUE(reader.open(_path));
     int frames = 0;
     cv::Mat frame;
@@ -429,6 +444,25 @@ TEST_F(ReaderStop, StoppedWhileReadingEndsTheReading) {
     // Not stopped, the same reader reads on.
     stop = false;
     EXPECT_TRUE(reader.read(frame));
+}
+
+// The decoder takes as many threads as the reading's thread may use processors, not as the
+// machine has, and never more than its ceiling.
+TEST(ReaderThreads, FollowTheProcessorsTheThreadMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(decoder_thread_count(), std::min(CPU_COUNT(&all), MAX_DECODER_THREADS));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(one), &one), 0);
+    const int threads = decoder_thread_count();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(threads, 1);
 }
 
 }  // namespace

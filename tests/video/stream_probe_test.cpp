@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::function<bool()> NEVER = [] { return false; };
+const ReadingStop NEVER;
 
 // libavutil's code points, as the probe reports them.
 constexpr int UNSPECIFIED = 2;
@@ -137,13 +137,12 @@ TEST_P(StreamProbeTags, ReaderHandsItsConverterTheStreamsColour) {
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     std::optional<StreamColor> seen;
-    LibavFrameSource reader(
-        [&seen](const StreamColor& color) {
-            seen = color;
-            return make_plain_converter();
-        },
-        NEVER);
+    LibavFrameSource reader;
     ASSERT_TRUE(reader.open(path));
+    reader.set_converters([&seen](const StreamColor& color) {
+        seen = color;
+        return make_plain_converter();
+    });
     ASSERT_TRUE(reader.color().has_value());
     expect_tags(*reader.color(), GetParam().expected);
     EXPECT_FALSE(seen.has_value());  // no converter before the first picture
@@ -186,7 +185,7 @@ TEST(StreamProbe, FindsNothingOnceStopped) {
     const fs::path path = folder / "flat.avi";
     write_flat_video(path, RgbColor{200, 100, 50}, 10);
     ASSERT_TRUE(probe_stream_color(path, NEVER).has_value());
-    EXPECT_FALSE(probe_stream_color(path, [] { return true; }).has_value());
+    EXPECT_FALSE(probe_stream_color(path, ReadingStop({}, [] { return true; })).has_value());
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ protected:
         Outcome outcome;
         outcome.finished = static_cast<bool>(
             scan_frames(source, plan, {.downsample_size = 4, .shrink_in_background = background},
-                        {sleeper, progress, stop.get_token()}, pools));
+                        {sleeper, progress, ReadingStop(stop.get_token())}, pools));
         outcome.reads = video->reads;
         outcome.grabs = video->grabs;
         outcome.seeks = video->seeks;
@@ -253,7 +253,7 @@ TEST(ShrinkInBackgroundRealVideo, SameThumbnailsAsTheSerialScan) {
     const SamplingPlan plan = build_sampling_plan(3, 24, 72, 360);
     std::vector<PixelArray> results[2];
     for (bool background : {false, true}) {
-        const auto source = make_opencv_frame_source();
+        const auto source = make_frame_source({});
         FrameSourceGuard guard(*source);
         ASSERT_TRUE(source->open(path));
         const Sleeper sleeper = [](std::chrono::duration<double>) {};

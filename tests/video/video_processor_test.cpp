@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <stop_token>
@@ -13,6 +14,7 @@
 #include "core/video/frame_scan.h"
 #include "core/video/sampling_plan.h"
 #include "fake_frame_source.h"
+#include "temp_dir.h"
 
 namespace tondoreel::testing {
 namespace {
@@ -76,7 +78,7 @@ TEST_F(VideoProcessorTest, FlatFramesGiveTheirOwnColoursPerWedge) {
     // 120 frames for 360 wedges: neighbouring wedges share a frame and so a colour.
     EXPECT_EQ(colors[0], colors[1]);
     EXPECT_EQ(video->reads.size(), 120u);
-    EXPECT_EQ(video->opens, 2);
+    EXPECT_EQ(video->opens, 1);  // one opening gives the metadata and the frames
     EXPECT_EQ(video->open_sources, 0);
 }
 
@@ -144,7 +146,7 @@ TEST_F(VideoProcessorTest, VideoWithNoReadableFrameStillGivesEveryWedge) {
         processor.extract("clip.mp4", ProfileType::MEDIAN, NUM_WEDGES, record);
     EXPECT_EQ(extraction.colors, std::vector<RgbColor>(360, RgbColor{0, 0, 0}));
     EXPECT_EQ(video->reads, (std::vector<std::int64_t>{0}));  // the stream holds no packet
-    EXPECT_EQ(video->opens, 2);
+    EXPECT_EQ(video->opens, 1);  // one opening gives the metadata and the frames
     EXPECT_EQ(video->measures, 1);
     EXPECT_EQ(extraction.report.frames_planned, 120);
     EXPECT_EQ(extraction.report.frames_read, 0);
@@ -207,15 +209,46 @@ TEST_F(VideoProcessorTest, FramesPastTheStreamsPacketsAreNotAskedFor) {
     EXPECT_EQ(video->measures, 0);
 }
 
+// No frame takes less than a byte of its file: a claim of more frames than the file has bytes
+// is checked against the stream's packets before any frame is read, even where every read
+// would succeed (a scan that could otherwise seek through a tiny file for minutes). A claim the
+// file could hold waits, as ever, for a read that fails as if the video had ended.
+TEST_F(VideoProcessorTest, ClaimBeyondTheFilesBytesIsMeasuredBeforeTheScan) {
+    TempDir dir;
+    const std::filesystem::path small = dir / "small.mov";
+    std::ofstream(small, std::ios::binary) << std::string(3590, 'x');
+    int measures = 0;
+    processor.set_stream_measure([&](const std::filesystem::path& path, double,
+                                     const ReadingStop&) {
+        EXPECT_EQ(path, small);
+        ++measures;
+        return std::optional<StreamExtent>(StreamExtent{.packets = 47, .first_unreachable = 147});
+    });
+    video->frame_count = 2147483648.0;
+    try {
+        processor.extract_colors(small, ProfileType::MEDIAN);
+        ADD_FAILURE() << "an absurd claim was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Video reports 2147483648 frames, but its stream ends after 47");
+    }
+    EXPECT_EQ(measures, 1);
+    EXPECT_TRUE(video->reads.empty());
+    EXPECT_EQ(video->open_sources, 0);
+
+    video->frame_count = 3590;  // one frame a byte: not measured before a read fails
+    EXPECT_EQ(processor.extract_colors(small, ProfileType::MEDIAN).size(), std::size_t{NUM_WEDGES});
+    EXPECT_EQ(measures, 1);
+}
+
 // Stopping while the packets are counted: the measure is told, and the extraction ends as
 // cancelled, with nothing left open.
 TEST_F(VideoProcessorTest, CancelWhileThePacketsAreCountedStopsTheExtraction) {
     video->decodable_frames = 60;
     bool saw_stop = false;
     processor.set_stream_measure(
-        [&](const std::filesystem::path&, double, const std::function<bool()>& stop_requested) {
+        [&](const std::filesystem::path&, double, const ReadingStop& stop) {
             processor.cancel();
-            saw_stop = stop_requested();
+            saw_stop = stop.requested();
             return std::optional<StreamExtent>();
         });
     EXPECT_TRUE(processor.extract("clip.mp4", ProfileType::MEDIAN).colors.empty());
@@ -279,11 +312,7 @@ TEST_F(VideoProcessorTest, CancelBeforeTheCallIsIgnored) {
 }
 
 TEST_F(VideoProcessorTest, CancelBeforeTheFirstReadReadsNothing) {
-    video->on_open = [this] {
-        if (video->opens == 2) {
-            processor.cancel();
-        }
-    };
+    video->on_open = [this] { processor.cancel(); };
     EXPECT_TRUE(extract().empty());
     EXPECT_TRUE(video->reads.empty());
     EXPECT_TRUE(reports.empty());
@@ -461,7 +490,6 @@ TEST_F(VideoProcessorTest, UnusableVideoCannotBeOpened) {
     };
     const std::vector<Case> cases = {
         {"first opening fails", [](FakeVideo& v) { v.successful_opens = 0; }},
-        {"second opening fails", [](FakeVideo& v) { v.successful_opens = 1; }},
         {"frame rate 0", [](FakeVideo& v) { v.fps = 0; }},
         {"frame count 0", [](FakeVideo& v) { v.frame_count = 0; }},
     };

@@ -11,8 +11,7 @@ namespace tondoreel {
 // "Permission denied"), and "not a regular file" for anything else that is not a plain file
 // once symbolic links are followed. A decoder opening a FIFO waits for a writer forever, and
 // one opening a device or a folder reads something that was never a video; neither is opened
-// here either. The check reads the first block of a regular file (file_check.cpp says why):
-// that read blocks only when the file's storage does not answer.
+// here either. Nothing of the file is read.
 std::string file_check_failure(const std::filesystem::path& path);
 
 // The absolute form of `path` when it passes that check, as a decoder is handed it; otherwise

@@ -10,19 +10,26 @@ namespace tondoreel {
 
 namespace {
 
-int interrupt(void* stop_requested) {
-    const auto& stop = *static_cast<const std::function<bool()>*>(stop_requested);
-    return stop && stop() ? 1 : 0;
+int interrupt(void* stop) {
+    return static_cast<const ReadingStop*>(stop)->requested() ? 1 : 0;
 }
 
 }  // namespace
+
+int first_video_stream(const AVFormatContext& input) {
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (input.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 void FileInputCloser::operator()(AVFormatContext* context) const {
     avformat_close_input(&context);
 }
 
-FileInput open_file_input(const std::filesystem::path& path,
-                          const std::function<bool()>& stop_requested) {
+FileInput open_file_input(const std::filesystem::path& path, const ReadingStop& stop) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     if (error) {
@@ -33,7 +40,7 @@ FileInput open_file_input(const std::filesystem::path& path,
         return nullptr;
     }
     context->interrupt_callback.callback = interrupt;
-    context->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&stop_requested);
+    context->interrupt_callback.opaque = const_cast<ReadingStop*>(&stop);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int opened = avformat_open_input(&context, absolute.c_str(), nullptr, &options);

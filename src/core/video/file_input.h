@@ -1,8 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
+
+#include "core/video/reading_stop.h"
 
 extern "C" {
 struct AVFormatContext;
@@ -18,8 +19,10 @@ using FileInput = std::unique_ptr<AVFormatContext, FileInputCloser>;
 
 // Opens `path` as a file, never as another protocol whatever its name looks like, and reads
 // its streams' parameters; nothing when it cannot. No lock is held, and every call that may
-// block asks `stop_requested` (an empty one never stops), which must outlive the input.
-FileInput open_file_input(const std::filesystem::path& path,
-                          const std::function<bool()>& stop_requested);
+// block, then and later, asks `stop`, which must outlive the input.
+FileInput open_file_input(const std::filesystem::path& path, const ReadingStop& stop);
+
+// The stream every reading of a file takes: its first video stream; -1 when it has none.
+int first_video_stream(const AVFormatContext& input);
 
 }  // namespace tondoreel

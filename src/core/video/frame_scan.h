@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stop_token>
 
 #include "core/video/frame_source.h"
 #include "core/video/progress_callback.h"
+#include "core/video/reading_stop.h"
 #include "core/video/sampling_plan.h"
 #include "core/video/stream_extent.h"
 #include "core/video/throttle.h"
@@ -39,10 +39,10 @@ struct ScanSettings {
 struct ExtractionHooks {
     const Sleeper& sleep;
     const ProgressCallback& progress;  // may be empty
-    std::stop_token stop = {};         // the extraction's stop request
+    ReadingStop stop = {};             // the extraction's stop
 
     // Looked at before every read attempt and every wedge.
-    bool stop_requested() const { return stop.stop_requested(); }
+    bool stop_requested() const { return stop.requested(); }
 };
 
 struct ScanResult {

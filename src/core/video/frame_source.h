@@ -4,13 +4,23 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "core/picture/frame_converter.h"
+#include "core/picture/stream_color.h"
+#include "core/video/reading_stop.h"
+#include "core/video/stream_extent.h"
 
 namespace cv {
 class Mat;
 }
 
 namespace tondoreel {
+
+// Makes the converter of a stream, once its colour record is known.
+using StreamConverterFactory =
+    std::function<std::unique_ptr<FrameConverter>(const StreamColor& color)>;
 
 // The few capture operations the sampler needs, behind an interface of our own so that
 // the scan can be driven by a scripted source as well as by a real decoder.
@@ -42,13 +52,27 @@ public:
     // or below the frame that was asked for: at the number of frames the video really holds.
     virtual std::int64_t position() = 0;
     virtual void release() = 0;
+
+    // What the open stream says of its colours (its tags, from the container and the stream's
+    // headers), for a source that decodes a real stream; nothing for the others, which are read
+    // as they come.
+    virtual std::optional<StreamColor> stream_color() const { return std::nullopt; }
+    // From the first picture on, pictures become BGR through the converter that `converters`
+    // makes for the stream's colour record (completed from that picture); without it, through
+    // the plain conversion. Called after `open`, before the first read.
+    virtual void set_converters(StreamConverterFactory&& converters) {
+        static_cast<void>(converters);
+    }
+    // How far the stream's packets reach, when the opening already went over them.
+    virtual std::optional<StreamExtent> known_extent() const { return std::nullopt; }
 };
 
-// Makes a fresh, unopened source; every opening of a video takes a new one.
-using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>()>;
+// Makes a fresh, unopened source whose calls that may block give up once `stop` is requested;
+// every opening of a video takes a new one.
+using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const ReadingStop& stop)>;
 
-// The factory of real decoders.
-std::unique_ptr<FrameSource> make_opencv_frame_source();
+// The factory of real decoders: our own reader on libavformat and libavcodec.
+std::unique_ptr<FrameSource> make_frame_source(const ReadingStop& stop);
 
 // Releases a source when the scope that opened it is left, however it is left.
 class FrameSourceGuard {

@@ -6,11 +6,13 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <opencv2/core.hpp>
 #include <stdexcept>
 #include <utility>
@@ -23,54 +25,45 @@ namespace tondoreel {
 
 namespace {
 
-// The backend's own constants: its smallest frame rate and duration taken as meaningful, the
-// failed packet reads and decodes a grab allows itself, and its first step back before a seek.
-constexpr double EPS_ZERO = 0.000025;
+// The backend's failed packet reads and decodes a grab allows itself, and its first step back
+// before a seek.
 constexpr int MAX_ATTEMPTS = 1 << 9;
 constexpr int FIRST_SEEK_DELTA = 16;
 
-double r2d(AVRational r) {
-    return r.num == 0 || r.den == 0 ? 0. : static_cast<double>(r.num) / static_cast<double>(r.den);
+Ratio ratio_of(AVRational r) {
+    return {.num = r.num, .den = r.den};
 }
 
-// The backend computes frame numbers in plain 64-bit arithmetic, where a timestamp that is not
-// there (the smallest 64-bit number) wraps around, and converts doubles with the processor's
-// truncating conversion, which gives the smallest 64-bit number for anything out of range. Both
-// are spelt out here so that the same numbers come out, without undefined behaviour.
-std::int64_t wrapping_sub(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+// Matroska's segment duration counts from timestamp zero, not from the first frame, and its
+// average frame rate is a guess.
+bool duration_counts_from_zero(const AVFormatContext& input) {
+    return input.iformat != nullptr && std::strstr(input.iformat->name, "matroska") != nullptr;
 }
 
-std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-
-std::int64_t truncated(double value) {
-    constexpr double LIMIT = 9223372036854775808.0;  // 2^63
-    if (!(value >= -LIMIT && value < LIMIT)) {
-        return INT64_MIN;
-    }
-    return static_cast<std::int64_t>(value);
-}
-
-// cvRound of a double: to nearest, ties to even; the smallest int for what has no int form.
-int rounded(double value) {
-    if (!(value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX))) {
-        return INT_MIN;
-    }
-    return static_cast<int>(std::nearbyint(value));
-}
-
-// The backend's decoder threads: one per processor online.
-int decoder_threads() {
-    return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+// A codec whose pictures come in coded order, as films are coded (MPEG-1/2, MPEG-4, H.264,
+// HEVC), not one of pictures (PNG, JPEG, GIF, ...): a file of those named like a video holds an
+// image, unless its container gives it a length.
+bool film_coding(const AVCodecParameters& parameters) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    return descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_REORDER) != 0;
 }
 
 }  // namespace
 
-LibavFrameSource::LibavFrameSource(StreamConverterFactory converters,
-                                   std::function<bool()> stop_requested)
-    : _converters(std::move(converters)), _stop_requested(std::move(stop_requested)) {
+int decoder_thread_count() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int count = 0;
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        count = CPU_COUNT(&allowed);
+    }
+    if (count < 1) {
+        count = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    }
+    return std::min(count, MAX_DECODER_THREADS);
+}
+
+LibavFrameSource::LibavFrameSource(ReadingStop stop) : _stop(std::move(stop)) {
     _picture_pts = AV_NOPTS_VALUE;
 }
 
@@ -83,7 +76,12 @@ bool LibavFrameSource::_opened() const {
 }
 
 bool LibavFrameSource::_stopped() const {
-    return _stop_requested && _stop_requested();
+    return _stop.requested();
+}
+
+void LibavFrameSource::set_converters(StreamConverterFactory&& converters) {
+    _converters = std::move(converters);
+    _converter.reset();
 }
 
 bool LibavFrameSource::open(const std::filesystem::path& path) {
@@ -95,98 +93,125 @@ bool LibavFrameSource::open(const std::filesystem::path& path) {
     if (_stopped()) {
         return false;
     }
-    _input = open_file_input(*absolute, _stop_requested).release();
+    _input = open_file_input(*absolute, _stop).release();
     if (_input == nullptr) {
         return false;
     }
     // The backend takes the first video stream, and fails when its decoder cannot be opened.
-    for (unsigned i = 0; i < _input->nb_streams; ++i) {
-        AVStream* stream = _input->streams[i];
-        const AVCodecParameters* parameters = stream->codecpar;
-        if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) {
-            continue;
-        }
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-        if (codec == nullptr) {
-            break;
-        }
-        _decoder = avcodec_alloc_context3(codec);
-        if (_decoder == nullptr) {
-            break;
-        }
-        _decoder->thread_count = decoder_threads();
-        if (avcodec_parameters_to_context(_decoder, parameters) < 0 ||
-            avcodec_open2(_decoder, codec, nullptr) < 0) {
-            avcodec_free_context(&_decoder);
-            break;
-        }
-        // As the backend does: the container's size wins over what the decoder made of it.
-        if (parameters->width != 0 && _decoder->width != parameters->width) {
-            _decoder->width = parameters->width;
-        }
-        if (parameters->height != 0 && _decoder->height != parameters->height) {
-            _decoder->height = parameters->height;
-        }
-        _stream = static_cast<int>(i);
-        _video = stream;
-        _picture = av_frame_alloc();
-        _packet = av_packet_alloc();
-        _frame_width = _decoder->width;
-        _frame_height = _decoder->height;
-        if (const std::uint8_t* matrix =
-                av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
-            _rotation_angle =
-                rounded(av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix)));
-            if (_rotation_angle < 0) {
-                _rotation_angle += 360;
-            }
-        }
-        _color = stream_color_of(*stream);
-        break;
+    if (const int video = first_video_stream(*_input); video >= 0) {
+        _open_stream(static_cast<unsigned>(video));
     }
     if (!_opened() || _picture == nullptr || _packet == nullptr) {
+        release();
+        return false;
+    }
+    _count_frames(*absolute);
+    if (_stopped()) {
         release();
         return false;
     }
     return true;
 }
 
-double LibavFrameSource::_fps_of_stream() const {
-    double fps = r2d(_video->avg_frame_rate);
-    if (fps < EPS_ZERO) {
-        fps = 1.0 / r2d(_video->time_base);
+bool LibavFrameSource::_open_stream(unsigned index) {
+    AVStream* stream = _input->streams[index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (codec == nullptr) {
+        return false;
     }
-    return fps;
+    _decoder = avcodec_alloc_context3(codec);
+    if (_decoder == nullptr) {
+        return false;
+    }
+    _decoder->thread_count = decoder_thread_count();
+    if (avcodec_parameters_to_context(_decoder, parameters) < 0 ||
+        avcodec_open2(_decoder, codec, nullptr) < 0) {
+        avcodec_free_context(&_decoder);
+        return false;
+    }
+    // As the backend does: the container's size wins over what the decoder made of it.
+    if (parameters->width != 0 && _decoder->width != parameters->width) {
+        _decoder->width = parameters->width;
+    }
+    if (parameters->height != 0 && _decoder->height != parameters->height) {
+        _decoder->height = parameters->height;
+    }
+    _stream = static_cast<int>(index);
+    _video = stream;
+    _picture = av_frame_alloc();
+    _packet = av_packet_alloc();
+    _frame_width = _decoder->width;
+    _frame_height = _decoder->height;
+    if (const std::uint8_t* matrix =
+            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+        _rotation_angle =
+            rounded(av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix)));
+        if (_rotation_angle < 0) {
+            _rotation_angle += 360;
+        }
+    }
+    _timing = StreamTiming{.avg_frame_rate = ratio_of(stream->avg_frame_rate),
+                           .time_base = ratio_of(stream->time_base),
+                           .start_time = stream->start_time,
+                           .stream_duration = stream->duration,
+                           .container_duration = _input->duration,
+                           .stated_frames = stream->nb_frames};
+    _color = stream_color_of(*stream);
+    return true;
 }
 
-double LibavFrameSource::_duration_sec() const {
-    double sec = static_cast<double>(_input->duration) / static_cast<double>(AV_TIME_BASE);
-    if (sec < EPS_ZERO) {
-        sec = static_cast<double>(_video->duration) * r2d(_video->time_base);
+// A stream's frame count is the backend's estimate, unless that estimate may be a guess
+// (frame_count_is_a_guess): then its packets are counted once, before its first frame is read,
+// in a pass of its own over the file (the stream's reading stays where a fresh opening stands),
+// the estimate is checked against them (counted_frames), and a read that fails as if the video
+// had ended later finds the count known.
+void LibavFrameSource::_count_frames(const std::filesystem::path& absolute) {
+    _total_frames = estimated_frames(_timing);
+    _extent.reset();
+    if (!frame_count_is_a_guess(_timing, duration_counts_from_zero(*_input),
+                                film_coding(*_video->codecpar))) {
+        return;
     }
-    return sec;
-}
-
-std::int64_t LibavFrameSource::_total_frames() const {
-    std::int64_t frames = _video->nb_frames;
-    if (frames == 0) {
-        frames = truncated(std::floor(_duration_sec() * _fps_of_stream() + 0.5));
+    const double fps = stream_fps(_timing);
+    if (!(fps > 0) || !std::isfinite(fps)) {
+        return;
     }
-    return frames;
-}
-
-std::int64_t LibavFrameSource::_dts_to_frame_number(std::int64_t dts) const {
-    const double sec =
-        static_cast<double>(wrapping_sub(dts, _video->start_time)) * r2d(_video->time_base);
-    return truncated(_fps_of_stream() * sec + 0.5);
+    const FileInput input = open_file_input(absolute, _stop);
+    if (!input || _stream >= static_cast<int>(input->nb_streams)) {
+        return;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (static_cast<int>(i) != _stream) {
+            input->streams[i]->discard = AVDISCARD_ALL;  // their packets need not be read
+        }
+    }
+    const std::optional<PacketPass> pass = pass_over_packets(*input, _stream, fps, _stop);
+    if (!pass) {
+        return;  // the demuxer stopped short of the end: what the packets say is not known
+    }
+    const AVStream& stream = *input->streams[_stream];
+    const double seconds_per_tick = av_q2d(stream.time_base);
+    _extent = extent_of_pass(*pass, fps, seconds_per_tick);
+    PacketCount count{.packets = pass->packets};
+    if (pass->latest_end) {
+        // On the clock of the container's duration: from its start, or from zero for Matroska.
+        const std::int64_t origin =
+            duration_counts_from_zero(*input) || input->start_time == AV_NOPTS_VALUE
+                ? 0
+                : av_rescale_q(input->start_time, AV_TIME_BASE_Q, stream.time_base);
+        count.last_end_seconds =
+            static_cast<double>(wrapping_sub(*pass->latest_end, origin)) * seconds_per_tick;
+    }
+    _total_frames = counted_frames(_total_frames, stream_seconds(_timing), count);
 }
 
 double LibavFrameSource::fps() {
-    return _opened() ? _fps_of_stream() : 0;
+    return _opened() ? stream_fps(_timing) : 0;
 }
 
 double LibavFrameSource::frame_count() {
-    return _opened() ? static_cast<double>(_total_frames()) : 0;
+    return _opened() ? static_cast<double>(_total_frames) : 0;
 }
 
 double LibavFrameSource::frame_width() {
@@ -208,7 +233,7 @@ bool LibavFrameSource::_grab_frame() {
     if (!_opened() || _stopped()) {
         return false;
     }
-    if (_video->nb_frames > 0 && _frame_number > _video->nb_frames) {
+    if (_timing.stated_frames > 0 && _frame_number > _timing.stated_frames) {
         return false;  // leaves the last timestamp as it was, as the backend does
     }
     _picture_pts = AV_NOPTS_VALUE;
@@ -258,7 +283,7 @@ bool LibavFrameSource::_grab_frame() {
     if (valid) {
         ++_frame_number;
         if (_first_frame_number < 0) {
-            _first_frame_number = _dts_to_frame_number(_picture_pts);
+            _first_frame_number = frame_number_at(_timing, _picture_pts);
         }
     }
     return valid;
@@ -272,19 +297,17 @@ bool LibavFrameSource::seek(std::int64_t frame) {
     if (!_opened() || _stopped()) {
         return false;
     }
-    const std::int64_t target = std::min(frame, _total_frames());
+    const std::int64_t target = std::min(frame, _total_frames);
     int delta = FIRST_SEEK_DELTA;
     // The first picture tells the stream's first frame number.
-    if (_first_frame_number < 0 && _total_frames() > 1) {
+    if (_first_frame_number < 0 && _total_frames > 1) {
         _grab_frame();
     }
     for (;;) {
         const std::int64_t start = std::max<std::int64_t>(target - delta, 0);
-        const double sec = static_cast<double>(start) / _fps_of_stream();
-        const std::int64_t time_stamp =
-            wrapping_add(_video->start_time, truncated(sec / r2d(_video->time_base) + 0.5));
-        if (_total_frames() > 1) {
-            av_seek_frame(_input, _stream, time_stamp, AVSEEK_FLAG_BACKWARD);
+        if (_total_frames > 1) {
+            av_seek_frame(_input, _stream, timestamp_of_frame(_timing, start),
+                          AVSEEK_FLAG_BACKWARD);
         }
         avcodec_flush_buffers(_decoder);
         if (target <= 0) {
@@ -296,7 +319,7 @@ bool LibavFrameSource::seek(std::int64_t frame) {
             _frame_number = 1;
             break;
         }
-        _frame_number = wrapping_sub(_dts_to_frame_number(_picture_pts), _first_frame_number);
+        _frame_number = wrapping_sub(frame_number_at(_timing, _picture_pts), _first_frame_number);
         if (_frame_number < 0 || _frame_number > target - 1) {
             // Landed past the frame (or nowhere): start further back, unless there is no
             // further back.
@@ -337,7 +360,7 @@ bool LibavFrameSource::_retrieve(cv::Mat& frame) {
     }
     if (!_converter) {
         complete_from_picture(*_color, *_picture);
-        _converter = _converters ? _converters(*_color) : nullptr;
+        _converter = _converters ? _converters(*_color) : make_plain_converter();
         if (!_converter) {
             throw std::logic_error("The converter factory made no converter");
         }
@@ -367,16 +390,13 @@ bool LibavFrameSource::read(cv::Mat& frame) {
 }
 
 std::int64_t LibavFrameSource::position() {
-    const double position = _opened() ? static_cast<double>(_frame_number) : 0;
-    if (!(position >= 0 && position < 9.0e18)) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(position);
+    return position_of(_opened() ? static_cast<double>(_frame_number) : 0);
 }
 
 void LibavFrameSource::release() {
     _converter.reset();
     _color.reset();
+    _extent.reset();
     av_packet_free(&_packet);
     av_frame_free(&_picture);
     avcodec_free_context(&_decoder);
@@ -385,6 +405,8 @@ void LibavFrameSource::release() {
     }
     _video = nullptr;
     _stream = -1;
+    _timing = {};
+    _total_frames = 0;
     _picture_pts = AV_NOPTS_VALUE;
     _frame_number = 0;
     _first_frame_number = -1;
@@ -394,9 +416,8 @@ void LibavFrameSource::release() {
     _rotation_angle = 0;
 }
 
-std::unique_ptr<FrameSource> make_libav_frame_source(StreamConverterFactory converters,
-                                                     std::function<bool()> stop_requested) {
-    return std::make_unique<LibavFrameSource>(std::move(converters), std::move(stop_requested));
+std::unique_ptr<FrameSource> make_frame_source(const ReadingStop& stop) {
+    return std::make_unique<LibavFrameSource>(stop);
 }
 
 }  // namespace tondoreel

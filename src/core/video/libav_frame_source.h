@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <opencv2/core/mat.hpp>
 #include <optional>
 
 #include "core/picture/frame_converter.h"
 #include "core/picture/stream_color.h"
+#include "core/video/frame_numbering.h"
 #include "core/video/frame_source.h"
+#include "core/video/reading_stop.h"
+#include "core/video/stream_extent.h"
 
 extern "C" {
 struct AVCodecContext;
@@ -20,24 +22,26 @@ struct AVStream;
 
 namespace tondoreel {
 
-// Makes the converter of a stream, once its colour record is known.
-using StreamConverterFactory =
-    std::function<std::unique_ptr<FrameConverter>(const StreamColor& color)>;
-
-// A FrameSource of our own on libavformat and libavcodec, whose pictures a converter turns into
-// BGR. It visits the frames that OpenCV 4.6's FFmpeg backend visits under the same calls, and
-// numbers them as it does: the same properties, the same grab, the same seek (with its
-// backward retries), the same position, the same decoder and thread count, the same picture
-// rotation by the stream's display matrix. Only the colour conversion is its own, so a reading
-// through it differs from the default one by its colours alone.
+// The reader of every video: a FrameSource of our own on libavformat and libavcodec, whose
+// pictures a converter turns into BGR. It visits the frames that OpenCV 4.6's FFmpeg backend
+// visits under the same calls, and numbers them as it does (frame_numbering.h): the same
+// properties, the same grab, the same seek (with its backward retries), the same position, the
+// same decoder, the same picture rotation by the stream's display matrix; with the plain
+// converter, the same pixels. Every palette was made with those numbers and pixels.
 //
-// Unlike the backend it opens under no process-wide lock, and every call into libav that may
-// block asks `stop_requested` (through libav's interrupt callback, and before each packet):
-// once it turns true, the call under way returns as soon as libav gives control back, failed.
+// Where it parts from the backend, it is where the backend gives a plainly wrong result on a
+// valid file: a stream whose frame count may be a guess (a Matroska file, whose timestamps may
+// start late and whose average rate says little of a variable frame rate; an elementary stream
+// of unknown length) has its packets counted at the opening, in a pass of its own over the
+// file, and a count that shows the estimate wrong stands in its place (frame_numbering.h). Its
+// decoder runs on as many threads as the process may use processors, not as the machine has.
+//
+// It opens under no process-wide lock, and every call into libav that may block asks `stop`
+// (through libav's interrupt callback, and before each packet): once it is requested, the call
+// under way returns as soon as libav gives control back, failed.
 class LibavFrameSource final : public FrameSource {
 public:
-    explicit LibavFrameSource(StreamConverterFactory converters,
-                              std::function<bool()> stop_requested = {});
+    explicit LibavFrameSource(ReadingStop stop = {});
     ~LibavFrameSource() override;
     LibavFrameSource(const LibavFrameSource&) = delete;
     LibavFrameSource& operator=(const LibavFrameSource&) = delete;
@@ -59,6 +63,10 @@ public:
     std::int64_t position() override;
     void release() override;
 
+    std::optional<StreamColor> stream_color() const override { return _color; }
+    void set_converters(StreamConverterFactory&& converters) override;
+    std::optional<StreamExtent> known_extent() const override { return _extent; }
+
     // The open stream's colour record: its tags once opened, completed from the first picture
     // read (see complete_from_picture); nothing while no stream is open.
     const std::optional<StreamColor>& color() const { return _color; }
@@ -66,16 +74,14 @@ public:
 private:
     bool _opened() const;
     bool _stopped() const;
+    bool _open_stream(unsigned index);
+    void _count_frames(const std::filesystem::path& absolute);
     bool _grab_frame();
     bool _retrieve(cv::Mat& frame);
     void _rotate(cv::Mat& frame) const;
-    std::int64_t _total_frames() const;
-    double _fps_of_stream() const;
-    double _duration_sec() const;
-    std::int64_t _dts_to_frame_number(std::int64_t dts) const;
 
+    ReadingStop _stop;
     StreamConverterFactory _converters;
-    std::function<bool()> _stop_requested;
     std::string _open_failure;
 
     AVFormatContext* _input = nullptr;
@@ -84,6 +90,9 @@ private:
     int _stream = -1;
     AVFrame* _picture = nullptr;
     AVPacket* _packet = nullptr;
+    StreamTiming _timing;
+    std::int64_t _total_frames = 0;
+    std::optional<StreamExtent> _extent;
     std::int64_t _picture_pts = 0;
     std::int64_t _frame_number = 0;
     std::int64_t _first_frame_number = -1;
@@ -94,16 +103,16 @@ private:
 
     std::optional<StreamColor> _color;
     std::unique_ptr<FrameConverter> _converter;
-    cv::Mat _converted;
 };
 
-// A reader of one reading: `converters` turn its pictures into colours, `stop_requested` stops
-// it. Every extraction whose reading is not the plain one reads through one of these.
-using ColorReaderFactory = std::function<std::unique_ptr<FrameSource>(
-    StreamConverterFactory converters, std::function<bool()> stop_requested)>;
+// The most threads one decoder gets, as libavcodec's own choice allows: more overlap nothing
+// more, and a reading stuck for good (a share that stopped answering) holds its decoder's
+// threads until the process ends.
+inline constexpr int MAX_DECODER_THREADS = 16;
 
-// The factory of real libav readers.
-std::unique_ptr<FrameSource> make_libav_frame_source(StreamConverterFactory converters,
-                                                     std::function<bool()> stop_requested);
+// The decoder's threads: one per processor the calling thread may run on (in a container or
+// under taskset, fewer than the machine has; each thread holds frames of its own), at most
+// MAX_DECODER_THREADS.
+int decoder_thread_count();
 
 }  // namespace tondoreel

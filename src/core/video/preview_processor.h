@@ -33,7 +33,7 @@ public:
 private:
     int _num_wedges;
     int _downsample_size;
-    FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
+    FrameSourceFactory _frame_source_factory = make_frame_source;
     Sleeper _sleeper = sleep_this_thread;
 };
 

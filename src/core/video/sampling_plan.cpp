@@ -5,12 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/video/frame_numbering.h"
+
 namespace tondoreel {
 
 namespace {
-
-// 2^63 as a double: every non-negative double below it truncates into std::int64_t.
-constexpr double INT64_LIMIT = 9223372036854775808.0;
 
 void check_inputs(double duration, double fps, std::int64_t total_frames, int num_wedges) {
     if (num_wedges < 1) {
@@ -40,7 +39,7 @@ std::int64_t frame_at(double sample_time, double fps, std::int64_t total_frames)
     }
     const std::int64_t last = total_frames - 1;
     // position >= 0 here; at or beyond 2^63 it is certainly past the last frame.
-    if (position >= INT64_LIMIT) {
+    if (position >= FRAME_NUMBER_LIMIT) {
         return last;
     }
     return std::min(static_cast<std::int64_t>(position), last);

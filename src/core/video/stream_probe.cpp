@@ -102,26 +102,23 @@ void complete_from_picture(StreamColor& color, const AVFrame& picture) {
 }
 
 std::optional<StreamColor> probe_stream_color(const std::filesystem::path& path,
-                                              const std::function<bool()>& stop_requested) {
+                                              const ReadingStop& stop) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;  // a folder, a device, a pipe or nothing: never a stream to probe
     }
-    if (stop_requested()) {
+    if (stop.requested()) {
         return std::nullopt;
     }
-    const FileInput input = open_file_input(path, stop_requested);
-    if (!input || stop_requested()) {
+    const FileInput input = open_file_input(path, stop);
+    if (!input || stop.requested()) {
         return std::nullopt;
     }
-    const AVFormatContext* context = input.get();
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream& stream = *context->streams[i];
-        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            return stream_color_of(stream);
-        }
+    const int video = first_video_stream(*input);
+    if (video < 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return stream_color_of(*input->streams[video]);
 }
 
 }  // namespace tondoreel

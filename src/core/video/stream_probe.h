@@ -1,10 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "core/picture/stream_color.h"
+#include "core/video/reading_stop.h"
 
 extern "C" {
 struct AVFrame;
@@ -13,19 +13,14 @@ struct AVStream;
 
 namespace tondoreel {
 
-// How the first video stream of `path` (the stream both readers decode) says its pictures are
+// How the first video stream of `path` (the stream the reader decodes) says its pictures are
 // meant to be shown: its colour tags, the bit depth of its pixel format, its Dolby Vision
 // configuration record and its HDR metadata, read from the container and the stream headers
-// without decoding a picture. Nothing when the file cannot be opened as a video or
-// `stop_requested` turns true: a file that cannot be probed is no failure of its own, its
-// reading is the plain one. Opens the file under no process-wide lock; every call into the
-// demuxer that may block asks `stop_requested`.
+// without decoding a picture (what the reader's opening finds too, as its `stream_color`).
+// Nothing when the file cannot be opened as a video or `stop` is requested. Opens the file
+// under no process-wide lock; every call into the demuxer that may block asks `stop`.
 std::optional<StreamColor> probe_stream_color(const std::filesystem::path& path,
-                                              const std::function<bool()>& stop_requested);
-
-// How an extraction probes a stream: real demuxing unless replaced (tests script their own).
-using StreamProbe = std::function<std::optional<StreamColor>(
-    const std::filesystem::path& path, const std::function<bool()>& stop_requested)>;
+                                              const ReadingStop& stop);
 
 // The colour record of an opened stream, from its parameters and side data.
 StreamColor stream_color_of(const AVStream& stream);

@@ -5,12 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/video/frame_numbering.h"
+
 namespace tondoreel {
 
 namespace {
-
-// 2^63: the first value past the range of std::int64_t, exactly representable as a double.
-constexpr double INT64_LIMIT = 9223372036854775808.0;
 
 // The reported value truncated toward zero; one that has no integer form is an error.
 double whole_part(double value, const char* what) {
@@ -24,7 +23,7 @@ double whole_part(double value, const char* what) {
 // makes the video unusable whatever its size, so it is kept as 0.
 std::int64_t to_frame_count(double value) {
     const double whole = whole_part(value, "frame count");
-    if (whole >= INT64_LIMIT) {
+    if (whole >= FRAME_NUMBER_LIMIT) {
         throw std::runtime_error("Video reports a frame count out of range");
     }
     return whole > 0 ? static_cast<std::int64_t>(whole) : 0;
@@ -34,10 +33,10 @@ std::int64_t to_frame_count(double value) {
 // than overflowing.
 std::int64_t to_size(double value, const char* what) {
     const double whole = whole_part(value, what);
-    if (whole >= INT64_LIMIT) {
+    if (whole >= FRAME_NUMBER_LIMIT) {
         return std::numeric_limits<std::int64_t>::max();
     }
-    if (whole < -INT64_LIMIT) {
+    if (whole < -FRAME_NUMBER_LIMIT) {
         return std::numeric_limits<std::int64_t>::min();
     }
     return static_cast<std::int64_t>(whole);
@@ -46,7 +45,7 @@ std::int64_t to_size(double value, const char* what) {
 }  // namespace
 
 std::optional<VideoMetadata> get_video_metadata(const std::filesystem::path& video_path) {
-    const auto source = make_opencv_frame_source();
+    const std::unique_ptr<FrameSource> source = make_frame_source({});
     return get_video_metadata(video_path, *source);
 }
 
@@ -56,6 +55,11 @@ std::optional<VideoMetadata> get_video_metadata(const std::filesystem::path& vid
     if (!source.open(video_path)) {
         return std::nullopt;
     }
+    return read_video_metadata(video_path, source);
+}
+
+std::optional<VideoMetadata> read_video_metadata(const std::filesystem::path& video_path,
+                                                 FrameSource& source) {
     VideoMetadata metadata;
     metadata.path = video_path;
     metadata.fps = source.fps();

@@ -23,11 +23,16 @@ struct VideoMetadata {
 // The metadata of the video at `video_path`, or nothing when it cannot be opened or its
 // frame rate or frame count is not positive. Throws std::runtime_error when the frame count,
 // width or height is infinite or not a number, or the frame count is 2^63 or more.
-// The capture is released before returning, on every way out.
+// The reader is released before returning, on every way out.
 std::optional<VideoMetadata> get_video_metadata(const std::filesystem::path& video_path);
 
 // The same, read through `source` (unopened; it is opened here and released again).
 std::optional<VideoMetadata> get_video_metadata(const std::filesystem::path& video_path,
                                                 FrameSource& source);
+
+// The same, read off `source`, opened on `video_path`; the source stays open, so that the
+// same opening goes on to read the frames.
+std::optional<VideoMetadata> read_video_metadata(const std::filesystem::path& video_path,
+                                                 FrameSource& source);
 
 }  // namespace tondoreel

@@ -21,8 +21,9 @@ namespace {
 constexpr int WEDGES_PER_PAUSE = 10;
 constexpr double PAUSE_FACTOR = 5;
 
-std::unique_ptr<FrameSource> make_source(const FrameSourceFactory& factory) {
-    std::unique_ptr<FrameSource> source = factory();
+std::unique_ptr<FrameSource> make_source(const FrameSourceFactory& factory,
+                                         const ReadingStop& stop) {
+    std::unique_ptr<FrameSource> source = factory(stop);
     if (!source) {
         throw std::logic_error("The frame source factory made no source");
     }
@@ -111,16 +112,8 @@ void VideoProcessor::set_frame_source_factory(FrameSourceFactory factory) {
     _frame_source_factory = std::move(factory);
 }
 
-void VideoProcessor::set_color_reader_factory(ColorReaderFactory factory) {
-    _color_reader_factory = std::move(factory);
-}
-
 void VideoProcessor::set_converter_factory(FrameConverterFactory factory) {
     _converter_factory = std::move(factory);
-}
-
-void VideoProcessor::set_stream_probe(StreamProbe probe) {
-    _stream_probe = std::move(probe);
 }
 
 void VideoProcessor::set_stream_measure(StreamMeasure measure) {
@@ -131,36 +124,52 @@ void VideoProcessor::set_sleeper(Sleeper sleeper) {
     _sleeper = std::move(sleeper);
 }
 
-ColorReading VideoProcessor::_reading_of(const std::filesystem::path& video_path,
-                                         const std::function<bool()>& stop_requested) const {
+void VideoProcessor::watch_readings(std::function<bool()> ended, std::function<void()> on_look) {
+    _reading_ended = std::move(ended);
+    _on_look = std::move(on_look);
+}
+
+// The reading the request gives the open stream; a source that reads no real stream is read as
+// it comes. A reading other than the plain one gets its converter.
+ColorReading VideoProcessor::_choose_reading(FrameSource& source) const {
     if (!_color_request.tone_map_hdr && !_color_request.shown_colors) {
         return ColorReading::plain;  // nothing the stream could say changes the reading
     }
-    const std::optional<StreamColor> color = _stream_probe(video_path, stop_requested);
+    const std::optional<StreamColor> color = source.stream_color();
     if (!color) {
         return ColorReading::plain;
     }
     if (color->dolby_vision_profile == DOLBY_VISION_PROFILE_WITHOUT_BASE_LAYER) {
         throw std::runtime_error(DOLBY_VISION_PROFILE_5_FAILURE);
     }
-    return choose_reading(*color, _color_request);
+    const ColorReading reading = choose_reading(*color, _color_request);
+    if (reading != ColorReading::plain) {
+        source.set_converters([factory = _converter_factory, reading,
+                               side = _downsample_size](const StreamColor& stream_color) {
+            return factory(reading, stream_color, side);
+        });
+    }
+    return reading;
 }
 
-std::unique_ptr<FrameSource> VideoProcessor::_make_scan_source(
-    ColorReading reading, const std::function<bool()>& stop_requested) const {
-    if (reading == ColorReading::plain) {
-        return make_source(_frame_source_factory);
+// What the stream's packets say before the first frame is read, when that is known already or
+// cannot wait: a file that claims more frames than it has bytes holds nothing near that many
+// (no frame takes less than a byte), and its claim is checked at once rather than after a scan
+// that could seek through it for minutes without a read ever failing. Nothing otherwise: the
+// packets are then counted only if a read fails as if the video had ended.
+std::optional<StreamExtent> VideoProcessor::_measure_now(const std::filesystem::path& video_path,
+                                                         const VideoMetadata& metadata,
+                                                         FrameSource& source,
+                                                         const ReadingStop& stop) const {
+    if (std::optional<StreamExtent> known = source.known_extent()) {
+        return known;
     }
-    StreamConverterFactory converters = [factory = _converter_factory, reading,
-                                         side = _downsample_size](const StreamColor& color) {
-        return factory(reading, color, side);
-    };
-    std::unique_ptr<FrameSource> source =
-        _color_reader_factory(std::move(converters), stop_requested);
-    if (!source) {
-        throw std::logic_error("The colour reader factory made no reader");
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(video_path, error);
+    if (error || static_cast<double>(metadata.total_frames) <= static_cast<double>(bytes)) {
+        return std::nullopt;
     }
-    return source;
+    return _stream_measure(video_path, metadata.fps, stop);
 }
 
 std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path& video_path,
@@ -173,54 +182,59 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
                                    ProfileType profile_type, int num_wedges,
                                    const ProgressCallback& progress_callback) {
     reset();
-    // Every loop of the extraction looks at this one token.
-    std::stop_token stop;
+    // Every loop of the extraction, and every call into the video libraries that may block,
+    // looks at this one stop.
+    std::stop_token token;
     {
         const std::lock_guard lock(_stop_mutex);
-        stop = _stop.get_token();
+        token = _stop.get_token();
     }
-    const std::unique_ptr<FrameSource> metadata_source = make_source(_frame_source_factory);
-    const std::optional<VideoMetadata> metadata = get_video_metadata(video_path, *metadata_source);
+    const ReadingStop stop(std::move(token), _reading_ended, _on_look);
+
+    // One opening gives the metadata, the stream's colours and the frames.
+    const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory, stop);
+    FrameSourceGuard guard(*source);
+    if (!source->open(video_path)) {
+        throw VideoOpenError(source->open_failure());
+    }
+    const std::optional<VideoMetadata> metadata = read_video_metadata(video_path, *source);
     if (!metadata) {
-        throw VideoOpenError(metadata_source->open_failure());
+        throw VideoOpenError(source->open_failure());
     }
     const std::unique_ptr<ColorProfile> profile = get_profile(profile_type);
     const SamplingPlan plan =
         build_sampling_plan(metadata->duration, metadata->fps, metadata->total_frames, num_wedges);
 
     const double sleep_time = read_sleep_time(_cpu_limit);
-    const ExtractionHooks hooks{_sleeper, progress_callback, std::move(stop)};
+    const ExtractionHooks hooks{_sleeper, progress_callback, stop};
     WedgePools pools(num_wedges);
     const auto side = static_cast<std::size_t>(std::max(_downsample_size, 0));
     pools.reserve(plan.frames_needed.size(), side * side);
-    ScanResult scan;
-    const std::function<bool()> stop_requested = [&hooks] { return hooks.stop_requested(); };
-    const ColorReading reading = _reading_of(video_path, stop_requested);
-    {
-        const std::unique_ptr<FrameSource> source = _make_scan_source(reading, stop_requested);
-        FrameSourceGuard guard(*source);
-        if (!source->open(video_path)) {
-            throw VideoOpenError(source->open_failure());
-        }
-        // Measured only when a read fails as if the video had ended; a claim far beyond the
-        // stream's packets fails at once.
-        const auto stream_extent = [&]() -> std::optional<StreamExtent> {
-            std::optional<StreamExtent> extent =
-                _stream_measure(video_path, metadata->fps, stop_requested);
-            if (extent) {
-                check_claimed_length(metadata->total_frames, extent->packets);
+    const ColorReading reading = _choose_reading(*source);
+
+    std::optional<StreamExtent> measured = _measure_now(video_path, *metadata, *source, stop);
+    if (measured) {
+        check_claimed_length(metadata->total_frames, measured->packets);
+    }
+    // Asked when a read fails as if the video had ended: what the packets said, measured now
+    // if they were not before. A claim far beyond the stream's packets fails at once.
+    const auto stream_extent = [&]() -> std::optional<StreamExtent> {
+        if (!measured) {
+            measured = _stream_measure(video_path, metadata->fps, stop);
+            if (measured) {
+                check_claimed_length(metadata->total_frames, measured->packets);
             }
-            return extent;
-        };
-        const ScanSettings settings{.downsample_size = _downsample_size,
-                                    .sleep_time = sleep_time,
-                                    .shrink_in_background = shrinks_in_background(_cpu_limit),
-                                    .stream_extent = stream_extent};
-        scan = scan_frames(*source, plan, settings, hooks, pools);
-        if (!scan) {
-            return {};
         }
-    }  // the video is closed before any colour is computed
+        return measured;
+    };
+    const ScanSettings settings{.downsample_size = _downsample_size,
+                                .sleep_time = sleep_time,
+                                .shrink_in_background = shrinks_in_background(_cpu_limit),
+                                .stream_extent = stream_extent};
+    if (!scan_frames(*source, plan, settings, hooks, pools)) {
+        return {};
+    }
+    guard.release();  // the video is closed before any colour is computed
 
     Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
                           .report = report_of(plan, pools),

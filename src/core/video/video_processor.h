@@ -13,11 +13,11 @@
 #include "core/video/cpu_limit.h"
 #include "core/video/extraction_report.h"
 #include "core/video/frame_source.h"
-#include "core/video/libav_frame_source.h"
 #include "core/video/progress_callback.h"
+#include "core/video/reading_stop.h"
 #include "core/video/stream_extent.h"
-#include "core/video/stream_probe.h"
 #include "core/video/throttle.h"
+#include "core/video/video_metadata.h"
 
 namespace tondoreel {
 
@@ -60,7 +60,8 @@ public:
     void cancel();
     void reset();
 
-    // `num_wedges` colours, wedge 0 first; an empty list when a cancel was seen.
+    // `num_wedges` colours, wedge 0 first; an empty list when a cancel was seen (or the reading
+    // ended, see `watch_readings`).
     // Throws VideoOpenError ("Could not open video file") for an unusable video, and
     // std::runtime_error for one that claims more than MAX_CLAIMED_FRAMES_FACTOR times the
     // packets its stream holds, and DOLBY_VISION_PROFILE_5_FAILURE for a Dolby Vision
@@ -76,33 +77,32 @@ public:
 
     // How colours are read: HDR streams tone-mapped, no shown colours, unless told otherwise.
     // A stream whose colours the request leaves as they are (every stream when neither is
-    // asked for, SDR streams by default) is read exactly as always, through the frame source
-    // factory; every other one through a colour reader, with its reading's converter. The
-    // metadata and the sampling plan are the same either way.
+    // asked for, SDR streams by default) is read plainly, exactly as always; every other one
+    // through its reading's converter. One opening of the video serves all of it: the
+    // metadata, the stream's colours and the frames.
     void set_color_request(ColorRequest request) { _color_request = request; }
     ColorRequest color_request() const { return _color_request; }
 
     // Where frames come from: real decoders unless replaced (tests script their own).
     void set_frame_source_factory(FrameSourceFactory factory);
-    // Where the frames of a reading other than the plain one come from: libav readers unless
-    // replaced (the batch watches them as it watches the others).
-    void set_color_reader_factory(ColorReaderFactory factory);
-    // How the converter of such a reading is made: make_frame_converter unless replaced.
+    // How the converter of a reading other than the plain one is made: make_frame_converter
+    // unless replaced.
     void set_converter_factory(FrameConverterFactory factory);
-    // How a stream's colours are learnt before its reading is chosen: by probing the file
-    // unless replaced. A stream that cannot be probed is read plainly.
-    void set_stream_probe(StreamProbe probe);
-    // How a stream's packets are counted when a read fails as if the video had ended: by
-    // demuxing the file unless replaced.
+    // How a stream's packets are counted when its reader did not count them at its opening
+    // and a read fails as if the video had ended, or it claims more frames than its file has
+    // bytes: by demuxing the file unless replaced.
     void set_stream_measure(StreamMeasure measure);
     // How the throttle pauses: the calling thread sleeps unless replaced.
     void set_sleeper(Sleeper sleeper);
+    // What ends one reading besides the stop (a watch giving up on it), and who is told of every
+    // look at the reading's stop (the same watch, which takes each as a sign of life).
+    void watch_readings(std::function<bool()> ended, std::function<void()> on_look);
 
 private:
-    ColorReading _reading_of(const std::filesystem::path& video_path,
-                             const std::function<bool()>& stop_requested) const;
-    std::unique_ptr<FrameSource> _make_scan_source(
-        ColorReading reading, const std::function<bool()>& stop_requested) const;
+    ColorReading _choose_reading(FrameSource& source) const;
+    std::optional<StreamExtent> _measure_now(const std::filesystem::path& video_path,
+                                             const VideoMetadata& metadata, FrameSource& source,
+                                             const ReadingStop& stop) const;
 
     double _cpu_limit;
     int _downsample_size;
@@ -112,12 +112,12 @@ private:
     std::stop_source _stop;
     bool _follows = false;  // `_stop` is a wider task's, never renewed
     ColorRequest _color_request;
-    FrameSourceFactory _frame_source_factory = make_opencv_frame_source;
-    ColorReaderFactory _color_reader_factory = make_libav_frame_source;
+    FrameSourceFactory _frame_source_factory = make_frame_source;
     FrameConverterFactory _converter_factory = make_frame_converter;
-    StreamProbe _stream_probe = probe_stream_color;
     StreamMeasure _stream_measure = measure_stream_extent;
     Sleeper _sleeper = sleep_this_thread;
+    std::function<bool()> _reading_ended;
+    std::function<void()> _on_look;
 };
 
 }  // namespace tondoreel

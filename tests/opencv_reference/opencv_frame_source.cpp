@@ -1,4 +1,4 @@
-#include "core/video/opencv_frame_source.h"
+#include "opencv_frame_source.h"
 
 #include <opencv2/videoio/registry.hpp>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <opencv2/videoio.hpp>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace tondoreel {
 // The capture backends a video file is offered to, in OpenCV's order of priority (which the
 // environment may change), leaving out those that must never see a file.
 std::vector<cv::VideoCaptureAPIs> file_backends();
+
+// OpenCV's own video capture, which every palette was once read through: the tests and benchmarks
+// hold our reader against it (frame numbers, positions, pixels). The programs never link it.
 
 // A FrameSource backed by cv::VideoCapture.
 class OpenCvFrameSource final : public FrameSource {
@@ -36,5 +40,8 @@ private:
     cv::VideoCapture _capture;
     std::string _open_failure;
 };
+
+// A fresh, unopened capture.
+std::unique_ptr<FrameSource> make_opencv_frame_source();
 
 }  // namespace tondoreel
