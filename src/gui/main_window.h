@@ -106,6 +106,7 @@ private:
 
     // The palette's shape (main_window_shape.cpp).
     void _add_shape_setting(QHBoxLayout* row);
+    void _shape_changed(int index);
     PaletteShape _get_palette_shape() const;
 
     // The queue (main_window_queue.cpp).

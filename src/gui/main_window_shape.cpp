@@ -1,5 +1,6 @@
 // The palette's shape: the disc, or the strip of bands from left to right. It sits at the right
 // end of the CPU row, so the columns above keep their places and the window its height.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,10 +30,18 @@ void MainWindow::_add_shape_setting(QHBoxLayout* row) {
     // moves or shrinks.
     shape_combo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
+    connect(shape_combo, &QComboBox::currentIndexChanged, this, &MainWindow::_shape_changed);
+
     auto* caption = new QLabel(QStringLiteral("Shape:"));
     caption->setObjectName("shape_label");
     row->addWidget(caption);
     row->addWidget(shape_combo);
+}
+
+// A strip covers its whole image: it has no background for "Transparent" to change, which is
+// greyed out while a strip is chosen, its tick kept for the next disc.
+void MainWindow::_shape_changed(int index) {
+    transparent_check->setEnabled(SHAPE_ITEMS[index] == PaletteShape::DISC);
 }
 
 PaletteShape MainWindow::_get_palette_shape() const {

@@ -1,6 +1,7 @@
 // The window's palette shape: its place at the end of the CPU row, its default, what a run
 // reads from it and the strip a run then writes beside the disc of an earlier run.
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -89,10 +90,20 @@ void ShapeSettingTest::the_shape_sits_at_the_end_of_the_cpu_row_and_moves_nothin
 void ShapeSettingTest::a_run_reads_the_shape_chosen_when_it_starts() {
     MainWindow window;
     QCOMPARE(MainWindowProbe::palette_shape(window), PaletteShape::DISC);
+    QVERIFY(window.transparent_check->isEnabled());
+    window.transparent_check->setChecked(true);
+
+    // A strip has no background: Transparent is greyed out, its tick kept for the next disc.
     window.shape_combo->setCurrentIndex(1);
     QCOMPARE(MainWindowProbe::palette_shape(window), PaletteShape::STRIP);
+    QVERIFY(!window.transparent_check->isEnabled());
+    QVERIFY(window.transparent_check->isChecked());
+    QCOMPARE(window.transparent_check->text(), QStringLiteral("Transparent"));
+
     window.shape_combo->setCurrentIndex(0);
     QCOMPARE(MainWindowProbe::palette_shape(window), PaletteShape::DISC);
+    QVERIFY(window.transparent_check->isEnabled());
+    QVERIFY(window.transparent_check->isChecked());
 }
 
 void ShapeSettingTest::a_strip_run_writes_the_strip_beside_the_disc() {
