@@ -51,7 +51,7 @@ bench: deps
 	$(call build,bench)
 	scripts/bench.sh build/bench
 
-# Every fuzz target for FUZZ_SECONDS each (clang, ASan + UBSan).
+# Every fuzz target for FUZZ_SECONDS each (clang, ASan + UBSan); fails on any sanitizer's report.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	cmake --preset fuzz

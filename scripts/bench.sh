@@ -40,7 +40,7 @@ section() {
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-for program in bench_profiles bench_scan bench_palette bench_responsiveness bench_read_silence bench_color_reading; do
+for program in bench_profiles bench_scan bench_palette bench_responsiveness bench_read_silence bench_color_reading bench_decode_skipping; do
   if [ ! -x "$bench_dir/$program" ]; then
     echo "$0: $bench_dir/$program is missing: configure with -DTONDOREEL_BENCH=ON and build" >&2
     exit 2
@@ -83,6 +83,9 @@ section "Read silence: the longest wait for a sign of life from a sound 4K video
   read_silence
 section "Colour readings: HDR tone-mapped and shown colours against the plain reading, 1080p and 4K HEVC 10-bit" color-reading.log \
   "$bench_dir/bench_color_reading"
+# Pins itself to two processors; ffmpeg's decodes, its baseline, run on the same two.
+section "Decoding only what the samples need: the scan against the reading as it was and ffmpeg, 2 cores" decode-skipping.log \
+  "$bench_dir/bench_decode_skipping"
 
 # ---------------------------------------------------------------------------------------------
 # The summary, read back from the sections' output. A figure that cannot be found (a program
@@ -179,6 +182,7 @@ summary_lines "$logs/responsiveness.log"
 summary_lines "$logs/responsiveness-xcb.log"
 summary_lines "$logs/read-silence.log"
 summary_lines "$logs/color-reading.log"
+summary_lines "$logs/decode-skipping.log"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo

@@ -1,6 +1,6 @@
 #include "batch/processing_worker.h"
 
-#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "batch/entry_progress.h"
+#include "batch/file_share.h"
 #include "batch/name_text.h"
 #include "batch/palette_folder.h"
 #include "batch/reading_watch.h"
@@ -52,40 +53,51 @@ private:
     }
 };
 
-// Videos below a folder where the run gave up on GIVE_UP_LIMIT_PER_FOLDER of them.
-class FolderGivenUp : public std::runtime_error {
+// Videos of a share where the run gave up on GIVE_UP_LIMIT_PER_SHARE of them.
+class ShareGivenUp : public std::runtime_error {
 public:
-    FolderGivenUp()
-        : std::runtime_error("Not read: " + std::to_string(GIVE_UP_LIMIT_PER_FOLDER) +
-                             " videos of its folder stopped answering") {}
+    explicit ShareGivenUp(const std::filesystem::path& mount_point)
+        : std::runtime_error("Not read: " + std::to_string(GIVE_UP_LIMIT_PER_SHARE) +
+                             " videos on its share (" + mount_point.native() +
+                             ") stopped answering") {}
 };
 
 // One entry's reading, shared by the thread that reads and the worker that waits for it. The
-// worker reads `extraction` and `error` only after the watch saw the reading finish.
+// worker reads `extraction` and `error` only after the watch saw the reading finish; `device`
+// once `device_known`, whatever became of the reading.
 struct Reading {
     ReadingWatch watch;
     Extraction extraction;
     std::exception_ptr error;
+    std::atomic<std::uint64_t> device{0};
+    std::atomic<bool> device_known{false};
 };
 
-// Where a video's folder is, for the count of videos given up on below it.
+// Where a video's folder is, as the path says.
 std::filesystem::path folder_of(const std::filesystem::path& video) {
     std::error_code unknown;
     const std::filesystem::path absolute = std::filesystem::absolute(video, unknown);
     return (unknown ? video : absolute).lexically_normal().parent_path();
 }
 
-bool is_below(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    const auto [mismatch, end] =
-        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return mismatch == folder.end();
-}
-
 // Everything of an entry that touches its video or its palette's folder before the palette is
 // drawn: the checks that its palette can be saved, and the extraction of its colours. Runs on
 // a thread of its own, which the worker may give up on.
 Extraction read_entry(const RunEntry& entry, const RunSettings& settings, VideoProcessor& processor,
-                      ReadingWatch& watch) {
+                      Reading& reading, const GivenUpShares& given_up_shares) {
+    ReadingWatch& watch = reading.watch;
+    // The share the video really is on, through any link; asking may hang with the share. Once
+    // known, a reading given up on is counted there, and a share the run has given up on stops
+    // this one here.
+    if (const std::optional<std::uint64_t> device = device_of(entry.video)) {
+        reading.device.store(*device);
+        reading.device_known.store(true);
+        if (const auto given_up = given_up_shares.find(*device);
+            given_up != given_up_shares.end()) {
+            throw ShareGivenUp(given_up->second);
+        }
+    }
+    watch.beat();
     // The same opening as the save's, so the same message as the save would give: found now,
     // before the whole decoding that would lead up to it. A video that is not there costs no
     // decoding; it fails at its opening with the message it always gets.
@@ -177,10 +189,10 @@ ProcessingWorker::EntryOutcome ProcessingWorker::_process_entry(int index, const
         return EntryOutcome::DONE;
     }
     try {
-        if (scan && _folder_given_up(entry.video)) {
-            throw FolderGivenUp();
-        }
         if (scan) {
+            if (const std::optional<std::filesystem::path> share = _share_given_up(entry.video)) {
+                throw ShareGivenUp(*share);
+            }
             result.colors = _extract(index, entry, result);
             emit file_progress(index, COLORS_KNOWN_PERCENT);
         } else if (entry.make_folder) {
@@ -225,18 +237,19 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     // Every look at the reading's stop is a sign of life; once given up on, the reading stops
     // at its next look, wherever it is.
     _processor->watch_readings([watch] { return watch->given_up(); }, [watch] { watch->beat(); });
-    std::thread reader(
-        [reading, processor = _processor, entry, settings = _plan.settings]() mutable {
-            try {
-                reading->extraction = read_entry(entry, settings, *processor, reading->watch);
-            } catch (...) {
-                reading->error = std::current_exception();
-            }
-            // A reading given up on stops being counted at `finish`: past it, it touches no
-            // library (the process may be ending), only memory of its own.
-            processor.reset();
-            reading->watch.finish();
-        });
+    std::thread reader([reading, processor = _processor, entry, settings = _plan.settings,
+                        given_up_shares = _given_up_shares()]() mutable {
+        try {
+            reading->extraction =
+                read_entry(entry, settings, *processor, *reading, given_up_shares);
+        } catch (...) {
+            reading->error = std::current_exception();
+        }
+        // A reading given up on stops being counted at `finish`: past it, it touches no
+        // library (the process may be ending), only memory of its own.
+        processor.reset();
+        reading->watch.finish();
+    });
     const ReadingWatch::End end = reading->watch.wait(
         _plan.settings.read_timeout, _stop.get_token(), [this, index](int current, int total) {
             emit file_progress(index, extraction_percent(current, total));
@@ -249,7 +262,9 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
         if (_stop.stop_requested()) {
             throw ExtractionStopped{};
         }
-        ++_given_up_in_folder[folder_of(entry.video)];
+        _count_given_up(entry.video, reading->device_known.load()
+                                         ? std::optional(reading->device.load())
+                                         : std::nullopt);
         throw ReadingStalled(_plan.settings.read_timeout);
     }
     reader.join();
@@ -273,12 +288,51 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     return std::move(extraction.colors);
 }
 
-bool ProcessingWorker::_folder_given_up(const std::filesystem::path& video) const {
+// Where the reading stopped answering: on the share it found its video on, else on the one
+// the video's path names.
+void ProcessingWorker::_count_given_up(const std::filesystem::path& video,
+                                       std::optional<std::uint64_t> device) {
+    const std::vector<FileShare> mounts = read_mount_table();
     const std::filesystem::path folder = folder_of(video);
-    return std::any_of(
-        _given_up_in_folder.begin(), _given_up_in_folder.end(), [&folder](const auto& given_up) {
-            return given_up.second >= GIVE_UP_LIMIT_PER_FOLDER && is_below(folder, given_up.first);
-        });
+    // Neither known (no mount table, as without /proc): all such videos count as of one share,
+    // named after the folder of the first.
+    FileShare share{0, folder};
+    if (device) {
+        share.device = *device;
+        share.mount_point = mount_point_of(share.device, folder, mounts);
+    } else if (const std::optional<FileShare> named = share_named_by(folder, mounts)) {
+        share = *named;
+    }
+    GivenUpShare& given_up = _given_up_on_share[share.device];
+    ++given_up.videos;
+    if (given_up.mount_point.empty()) {
+        given_up.mount_point = share.mount_point;
+    }
+}
+
+std::optional<std::filesystem::path> ProcessingWorker::_share_given_up(
+    const std::filesystem::path& video) const {
+    const GivenUpShares given_up = _given_up_shares();
+    if (given_up.empty()) {
+        return std::nullopt;  // the mount table is not even read
+    }
+    const std::filesystem::path folder = folder_of(video);
+    const std::optional<FileShare> named = share_named_by(folder, read_mount_table());
+    const auto found = given_up.find(named ? named->device : 0);
+    if (found == given_up.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+GivenUpShares ProcessingWorker::_given_up_shares() const {
+    GivenUpShares shares;
+    for (const auto& [device, given_up] : _given_up_on_share) {
+        if (given_up.videos >= GIVE_UP_LIMIT_PER_SHARE) {
+            shares.emplace(device, given_up.mount_point);
+        }
+    }
+    return shares;
 }
 
 QString ProcessingWorker::_render_and_save(int index, const RunEntry& entry,

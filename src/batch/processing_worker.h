@@ -2,12 +2,15 @@
 
 #include <QString>
 #include <QThread>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 #include "batch/entry_result.h"
+#include "batch/file_share.h"
 #include "batch/given_up_threads.h"
 #include "batch/run_plan.h"
 #include "batch/video_file.h"
@@ -42,9 +45,11 @@ class VideoProcessor;
 // that shows no sign of life for the run's `read_timeout` (reading_watch.h), stuck in a call
 // the system never returns from, is given up on: its entry fails with "No progress for N s;
 // gave up on this video" (or, when the run is stopping, gets no closing event) and the run goes
-// on. After GIVE_UP_LIMIT_PER_FOLDER videos given up on below one folder, every later video
-// below it fails at once with "Not read: 3 videos of its folder stopped answering", without
-// being read, so a hung share costs a bounded time and a bounded number of threads. A thread
+// on. After GIVE_UP_LIMIT_PER_SHARE videos given up on on one share (file system, file_share.h),
+// whatever their folders, every later video on it fails at once with "Not read: 3 videos on its
+// share (MOUNT POINT) stopped answering", without being read, so a hung share costs a bounded
+// time and a bounded number of threads. Which share a video is on is first taken from its path
+// and the mount table, touching no file, then from the file itself by its reading thread. A thread
 // given up on is counted in given_up_threads.h until it ends on its own, should its call ever
 // return; a reading still going when the run's stop comes is given up on the same way rather
 // than waited for.
@@ -96,7 +101,9 @@ private:
     WedgeColors _extract(int index, const RunEntry& entry, EntryResult& result);
     QString _render_and_save(int index, const RunEntry& entry, const WedgeColors& colors,
                              bool report_progress);
-    bool _folder_given_up(const std::filesystem::path& video) const;
+    void _count_given_up(const std::filesystem::path& video, std::optional<std::uint64_t> device);
+    std::optional<std::filesystem::path> _share_given_up(const std::filesystem::path& video) const;
+    GivenUpShares _given_up_shares() const;
     void _complete(int index, const QString& output_path, const EntryResult& result);
     void _fail(int index, const EntryResult& result);
 
@@ -107,8 +114,12 @@ private:
     // The extractor of the entry under way, made by the worker thread for each entry and used
     // by that entry's reading thread; it follows `_stop`.
     std::shared_ptr<VideoProcessor> _processor;
-    // How many videos the run gave up on, by their folder.
-    std::map<std::filesystem::path, int> _given_up_in_folder;
+    // How many videos the run gave up on, by their share's device.
+    struct GivenUpShare {
+        int videos = 0;
+        std::filesystem::path mount_point;
+    };
+    std::map<std::uint64_t, GivenUpShare> _given_up_on_share;
     GivenUpThread _thread;
 };
 

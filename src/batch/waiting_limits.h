@@ -15,10 +15,12 @@ namespace tondoreel {
 // file never answers"); every other file measured stayed below 0.3 s.
 inline constexpr std::chrono::seconds DEFAULT_READ_TIMEOUT{60};
 
-// After this many videos given up on in one run, the run reads no other video below the folder
-// of any of them: they fail at once ("Not read: ..."), so that a hung share of a thousand
-// videos costs three read timeouts and three stuck threads, not a thousand of each.
-inline constexpr int GIVE_UP_LIMIT_PER_FOLDER = 3;
+// After this many videos given up on in one run on one share (file system), the run reads no
+// other video of that share, whatever its folder: they fail at once ("Not read: ..."), so that
+// a hung share of a thousand videos costs three read timeouts and three stuck threads, not a
+// thousand of each, be they in one folder or in a folder each. Each stuck thread also holds what
+// its reading opened, its decoder's threads among them.
+inline constexpr int GIVE_UP_LIMIT_PER_SHARE = 3;
 
 // How long a run's worker waits, once the stop has woken it, for the reading under way to see
 // the stop and end, before it gives up on that reading. Half the signal's grace below, so that a

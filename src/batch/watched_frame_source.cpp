@@ -17,6 +17,7 @@ public:
     double frame_count() override { return told(_source->frame_count()); }
     double frame_width() override { return told(_source->frame_width()); }
     double frame_height() override { return told(_source->frame_height()); }
+    void plan_reads(std::span<const std::int64_t> frames) override { _source->plan_reads(frames); }
     bool grab() override { return told(_source->grab()); }
     bool seek(std::int64_t frame) override { return told(_source->seek(frame)); }
     bool read(cv::Mat& frame) override { return told(_source->read(frame)); }

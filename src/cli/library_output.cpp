@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "batch/name_text.h"
+#include "sanitizer_reports.h"
 
 namespace tondoreel {
 
@@ -49,6 +50,8 @@ LibraryOutputFilter::LibraryOutputFilter(bool drop) : _drop(drop), _terminal_fd(
     ::close(fds[1]);  // the standard error is now the pipe's only way in
     _terminal_fd = terminal;
     _read_fd = fds[0];
+    // A sanitizer's report is no line of a library: the pipe would lose it with the process.
+    send_sanitizer_reports_to(_terminal_fd);
     _thread = std::thread(&LibraryOutputFilter::_pump, this);
 }
 
@@ -56,7 +59,8 @@ LibraryOutputFilter::~LibraryOutputFilter() {
     if (_read_fd < 0) {
         return;
     }
-    ::dup2(_terminal_fd, STDERR_FILENO);  // closes the pipe's way in: the pump meets its end
+    ::dup2(_terminal_fd, STDERR_FILENO);       // closes the pipe's way in: the pump meets its end
+    send_sanitizer_reports_to(STDERR_FILENO);  // a leak is reported at the process's exit
     _thread.join();
     ::close(_read_fd);
     ::close(_terminal_fd);

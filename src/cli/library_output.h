@@ -9,7 +9,8 @@ namespace tondoreel {
 // container parsers print with fprintf and quote the file's own bytes), is taken through a pipe
 // while the filter lives: dropped when `drop`, otherwise passed on line by line with control
 // characters escaped as in names, so that no file can move the cursor or clear the terminal.
-// The program's own lines go to terminal_fd(), the standard error as it was.
+// The program's own lines go to terminal_fd(), the standard error as it was, and so do a
+// sanitizer build's reports (sanitizer_reports.h), which no filter must lose.
 class LibraryOutputFilter {
 public:
     explicit LibraryOutputFilter(bool drop);

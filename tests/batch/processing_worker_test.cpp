@@ -1,6 +1,7 @@
 #include "batch/processing_worker.h"
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,6 +246,7 @@ private slots:
     void videos_sharing_a_palette_keep_the_first_one_data();
     void videos_sharing_a_palette_keep_the_first_one();
     void colours_only_run_reports_colours_and_writes_nothing();
+    void the_reader_learns_the_reads_through_the_watch();
     void a_seed_restarts_the_random_draws_at_every_video();
     void destroying_a_running_worker_stops_it();
     void known_colours_are_drawn_without_opening_the_video();
@@ -255,7 +257,7 @@ private slots:
     void a_reading_that_keeps_answering_is_never_given_up_data();
     void a_reading_that_keeps_answering_is_never_given_up();
     void a_long_batch_leaves_no_thread_or_descriptor_behind();
-    void a_folder_that_stops_answering_costs_a_bounded_number_of_videos();
+    void a_share_that_stops_answering_costs_a_bounded_number_of_videos();
 };
 
 void ProcessingWorkerTest::only_pending_entries_are_processed() {
@@ -848,6 +850,25 @@ void ProcessingWorkerTest::colours_only_run_reports_colours_and_writes_nothing()
     QVERIFY(!any_png_in(dir.path()));
 }
 
+// The worker watches its reader through a wrapper of its own: the plan of reads must reach the
+// reader through it, or no frame would ever be left undecoded in a run.
+void ProcessingWorkerTest::the_reader_learns_the_reads_through_the_watch() {
+    auto video = std::make_shared<FakeVideo>();
+    TempDir dir;
+    auto worker = make_worker({entry(dir / "film.mp4")}, {.output_folder = {},
+                                                          .profile = ProfileType::MEDIAN,
+                                                          .num_wedges = 12,
+                                                          .write_images = false});
+    worker->set_frame_source_factory(fake_factory(video));
+    WorkerEventLog log(*worker);
+    run_to_end(*worker);
+
+    QCOMPARE(log.shape(), QStringLiteral("S0 P0 C0 R0 A"));
+    QVERIFY(!video->planned_reads.empty());
+    QCOMPARE(video->reads_before_plan, std::size_t{0});
+    QVERIFY(video->planned_reads == video->reads);
+}
+
 // The window keeps the worker until its thread ends; should it let go early, the worker
 // must stop and wait instead of destroying a running thread.
 // Dominant draws its sample and its first centroids at random. With a seed, every video's
@@ -1113,33 +1134,54 @@ void ProcessingWorkerTest::a_long_batch_leaves_no_thread_or_descriptor_behind() 
     QCOMPARE(entries_of("/proc/self/fd"), descriptors);
 }
 
-// Every video of one folder (and of the folders below it) stops answering in its opening, as on
-// a share that hung: the run gives up on three of them, fails the rest at once without reading
-// them, and makes the video of another folder. Thirty stuck videos cost the threads and
-// descriptors that three cost.
-void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_of_videos() {
+// Where the file system of `folder` is mounted, found by walking up while the device stays the
+// same (the worker reads the mount table instead).
+fs::path mount_point_by_walking_up(const fs::path& folder) {
+    const fs::path start = fs::canonical(folder);
+    const auto device = [](const fs::path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_dev : dev_t{};
+    };
+    fs::path mount = start;
+    while (mount.has_relative_path() && device(mount.parent_path()) == device(start)) {
+        mount = mount.parent_path();
+    }
+    return mount;
+}
+
+// Every video of one share stops answering in its opening, each in a folder of its own, as a
+// library with a folder per film on a share that hung: the run gives up on three of them, fails
+// the rest of the share at once without reading them, whatever their folders, and makes the
+// video of another share. Thirty stuck videos cost the threads and descriptors that three cost.
+void ProcessingWorkerTest::a_share_that_stops_answering_costs_a_bounded_number_of_videos() {
     TempDir dir;
     const QString given_up = QStringLiteral("No progress for 1 s; gave up on this video");
-    const QString not_read = QStringLiteral("Not read: 3 videos of its folder stopped answering");
+    const QString not_read =
+        QStringLiteral("Not read: 3 videos on its share (%1) stopped answering")
+            .arg(display_text(mount_point_by_walking_up(dir.path())));
+    // /proc is a file system of its own on every Linux system, and the scripted videos need no
+    // files: a video there stands for one of another share.
+    const fs::path elsewhere = "/proc/tondoreel-test-elsewhere/next.avi";
     // `at_most`: counts to wait for, when given (a finished thread may take a moment to leave
     // the list).
     const auto run_with_stuck = [&](int stuck, std::pair<int, int> at_most) {
         Silence silence;
         auto video = std::make_shared<FakeVideo>();
         const std::function<void()> hold = silence.hold();
-        video->on_open_path = [hold](const fs::path& path) {
-            if (path.native().find("/share/") != std::string::npos) {
+        video->on_open_path = [hold, elsewhere](const fs::path& path) {
+            if (path != elsewhere) {
                 hold();
                 // Back at last, it fails before touching the scripted video the others share.
                 throw std::runtime_error("came back");
             }
         };
         std::vector<VideoFile> files;
+        files.reserve(static_cast<std::size_t>(stuck) + 2);
         for (int i = 0; i < stuck; ++i) {
-            files.push_back(entry(dir / "share" / ("v" + std::to_string(i) + ".avi")));
+            files.push_back(entry(dir / ("film " + std::to_string(i)) / "v.avi"));
         }
-        files.push_back(entry(dir / "share" / "deeper" / "w.avi"));
-        files.push_back(entry(dir / "here" / "next.avi"));
+        files.push_back(entry(dir / "another" / "folder" / "w.avi"));
+        files.push_back(entry(elsewhere));
         WorkerSettings settings = quick_to_give_up();
         settings.write_images = false;
         auto worker = make_worker(files, settings);
@@ -1149,7 +1191,7 @@ void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_
 
         const int entries = stuck + 2;
         for (int i = 0; i < entries - 1; ++i) {
-            const QString expected = i < GIVE_UP_LIMIT_PER_FOLDER ? given_up : not_read;
+            const QString expected = i < GIVE_UP_LIMIT_PER_SHARE ? given_up : not_read;
             if (log.error_of(i) != expected) {
                 qWarning() << "entry" << i << "of" << stuck << ":" << log.error_of(i);
                 return std::pair{-1, -1};
@@ -1169,7 +1211,7 @@ void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_
                                       },
                                       10000);
         const std::pair counts{entries_of("/proc/self/task"), entries_of("/proc/self/fd")};
-        if (running_given_up_threads() != GIVE_UP_LIMIT_PER_FOLDER) {
+        if (running_given_up_threads() != GIVE_UP_LIMIT_PER_SHARE) {
             return std::pair{-1, -1};
         }
         silence.let_go();
@@ -1178,7 +1220,7 @@ void ProcessingWorkerTest::a_folder_that_stops_answering_costs_a_bounded_number_
         }
         return counts;
     };
-    const std::pair few = run_with_stuck(GIVE_UP_LIMIT_PER_FOLDER, {0, 0});
+    const std::pair few = run_with_stuck(GIVE_UP_LIMIT_PER_SHARE, {0, 0});
     QVERIFY(few.first > 0);
     const std::pair many = run_with_stuck(30, few);
     QVERIFY2(many.first > 0 && many.first <= few.first, qPrintable(QString::number(many.first)));

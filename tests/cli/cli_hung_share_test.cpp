@@ -5,9 +5,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <algorithm>
+#include <climits>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <system_error>
 
+#include "core/video/libav_frame_source.h"
 #include "ffmpeg_fixtures.h"
 #include "hung_share.h"
 #include "program_runs.h"
@@ -22,9 +28,17 @@ namespace {
 // Bounds a run that might hang; far above what any of these runs needs.
 constexpr int WATCHDOG_MS = 120000;
 
+int threads_of(qint64 pid) {
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    std::error_code gone;
+    return static_cast<int>(std::distance(fs::directory_iterator(tasks, gone), {}));
+}
+
 // A process with a thread inside a read that the kernel never answers cannot end: it has done
 // its work once it has written `lines` lines of results, and ends once the share answers.
-Result run_until_answered(HungShare& share, const QStringList& arguments, int lines) {
+// `while_held`, when given, is called with the process's id at that moment.
+Result run_until_answered(HungShare& share, const QStringList& arguments, int lines,
+                          const std::function<void(qint64)>& while_held = {}) {
     QProcess process;
     prepare(process, arguments);
     process.start();
@@ -34,6 +48,9 @@ Result run_until_answered(HungShare& share, const QStringList& arguments, int li
             break;
         }
         out += process.readAllStandardOutput();
+    }
+    if (while_held) {
+        while_held(process.processId());
     }
     share.release();
     if (!process.waitForFinished(WATCHDOG_MS)) {
@@ -52,7 +69,8 @@ class CliHungShareTest : public QObject {
 
 private slots:
     void a_file_stuck_in_its_opening_costs_itself_alone();
-    void a_hung_folder_costs_three_videos_and_fails_the_rest_at_once();
+    void a_hung_share_costs_three_videos_and_fails_the_rest_at_once_data();
+    void a_hung_share_costs_three_videos_and_fails_the_rest_at_once();
     void a_seed_holds_across_a_reading_given_up_on();
     void a_file_stuck_late_in_its_opening_costs_itself_alone_data();
     void a_file_stuck_late_in_its_opening_costs_itself_alone();
@@ -92,39 +110,122 @@ void CliHungShareTest::a_file_stuck_in_its_opening_costs_itself_alone() {
     }
 }
 
-// Every video of a folder of the share hangs: the run gives up on three of them, reads none of
-// the others (they fail at once, each with its own line) and makes the video that lives
-// elsewhere. Every video is accounted for, in the output and in the exit status.
-void CliHungShareTest::a_hung_folder_costs_three_videos_and_fails_the_rest_at_once() {
-    HungShare share;
-    if (!share.failure().isEmpty()) {
+// Every video of the share hangs, all in one folder or each in a folder of its own (a library
+// with a folder per film, some deeper down): the run gives up on three of them, reads none of
+// the others (they fail at once, each with its own line, naming the share) and makes the video
+// that lives elsewhere. Every video is accounted for, in the output and in the exit status, and
+// ten stuck films hold no more threads than three, however many each holds.
+void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_once_data() {
+    QTest::addColumn<bool>("folder_per_film");
+    QTest::addColumn<bool>("mid_film");
+    QTest::addColumn<bool>("through_link");
+    QTest::newRow("one folder") << false << false << false;
+    QTest::newRow("a folder per film") << true << false << false;
+    // Each film answers its first half: its reading hangs with its decoders open, their
+    // threads with it.
+    QTest::newRow("a folder per film, hung mid-film") << true << true << false;
+    // The films are named through a link that lies beside the video elsewhere: their share is
+    // the one the link leads to, and the video elsewhere is still read.
+    QTest::newRow("a folder per film, through a link") << true << false << true;
+}
+
+void CliHungShareTest::a_hung_share_costs_three_videos_and_fails_the_rest_at_once() {
+    QFETCH(bool, folder_per_film);
+    QFETCH(bool, mid_film);
+    QFETCH(bool, through_link);
+    if (const HungShare share; !share.failure().isEmpty()) {
         QSKIP(qPrintable(share.failure()));
     }
     TempDir local;
-    constexpr int STUCK = 12;
-    QStringList arguments{"--colors-only", "-q", "--wedges", "4", "--read-timeout", "1"};
-    for (int i = 0; i < STUCK; ++i) {
-        const std::string name = "stuck " + std::to_string(i) + ".avi";
-        make_clip(share.backing() / name);
-        arguments << text(share.path() / name);
+    const QString elsewhere = text(make_clip(local / "elsewhere.avi"));
+    // A minute of H.264 with its index first, so that opening it reads only its beginning.
+    const fs::path film_source = local / "film.mp4";
+    if (mid_film &&
+        !run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=24:d=60", "-c:v", "libx264",
+                     "-pix_fmt", "yuv420p", "-movflags", "+faststart", film_source.string()})) {
+        QSKIP("ffmpeg is not installed");
     }
-    arguments << text(make_clip(local / "elsewhere.avi"));
-
-    const Result result = run_until_answered(share, arguments, STUCK + 1);
-
-    QCOMPARE(result.exit_code, 1);
-    QCOMPARE(share.hung_files(), 3);  // the others were never read
-    const QList<QJsonObject> lines = json_lines(result.out);
-    QCOMPARE(lines.size(), STUCK + 1);
-    for (int i = 0; i < STUCK; ++i) {
-        QCOMPARE(lines[i]["video"].toString(), arguments[6 + i]);
-        QCOMPARE(lines[i]["error"].toString(),
-                 i < 3 ? QStringLiteral("No progress for 1 s; gave up on this video")
-                       : QStringLiteral("Not read: 3 videos of its folder stopped answering"));
-        QVERIFY(result.err.contains(
-            (arguments[6 + i] + ": " + lines[i]["error"].toString() + "\n").toUtf8()));
+    // What is wrong with the films' lines, if anything; `while_held` sees the process once it
+    // has written them.
+    const auto run_films = [&](int films, const std::function<void(qint64)>& while_held) {
+        HungShare share;
+        if (!share.failure().isEmpty()) {
+            return share.failure();
+        }
+        const fs::path named = through_link ? local / "link to the share" : share.path();
+        if (through_link) {
+            fs::remove(named);
+            fs::create_directory_symlink(share.path(), named);
+        }
+        QStringList arguments{"--colors-only", "-q", "--wedges", "4", "--read-timeout", "1"};
+        for (int i = 0; i < films; ++i) {
+            const std::string number = std::to_string(i);
+            const std::string name = mid_film ? "midway.mp4" : "stuck.avi";
+            const fs::path film = !folder_per_film ? fs::path(number).concat(" " + name)
+                                  : i % 2 == 0     ? fs::path("film " + number) / name
+                                                   : fs::path("films") / number / "x" / name;
+            fs::create_directories((share.backing() / film).parent_path());
+            if (mid_film) {
+                fs::copy_file(film_source, share.backing() / film);
+            } else {
+                make_clip(share.backing() / film);
+            }
+            arguments << text(named / film);
+        }
+        arguments << elsewhere;
+        const Result result = run_until_answered(share, arguments, films + 1, while_held);
+        const int hung = share.hung_files();
+        QString problem;
+        if (result.exit_code != 1 || hung != 3) {
+            problem = QStringLiteral("status %1, %2 files hung").arg(result.exit_code).arg(hung);
+        }
+        const QList<QJsonObject> lines = json_lines(result.out);
+        const QString not_read =
+            QStringLiteral("Not read: 3 videos on its share (%1) stopped answering")
+                .arg(text(share.path()));
+        for (int i = 0; i < films && problem.isEmpty(); ++i) {
+            const QString expected =
+                i < 3 ? QStringLiteral("No progress for 1 s; gave up on this video") : not_read;
+            if (lines.value(i)["video"].toString() != arguments[6 + i] ||
+                lines.value(i)["error"].toString() != expected ||
+                !result.err.contains((arguments[6 + i] + ": " + expected + "\n").toUtf8())) {
+                problem = QStringLiteral("line %1: %2").arg(i).arg(QString::fromUtf8(result.out));
+            }
+        }
+        if (problem.isEmpty() &&
+            (lines.size() != films + 1 || lines.value(films)["colors"].toArray().size() != 4)) {
+            problem = QStringLiteral("the video elsewhere: %1").arg(QString::fromUtf8(result.out));
+        }
+        return problem;
+    };
+    // A thread that is ending may still be listed for a moment: the fewest seen in a second.
+    int three_threads = INT_MAX;
+    const auto three = run_films(3, [&](qint64 pid) {
+        for (int i = 0; i < 20; ++i) {
+            three_threads = std::min(three_threads, threads_of(pid));
+            QTest::qWait(50);
+        }
+    });
+    QVERIFY2(three.isEmpty(), qPrintable(three));
+    if (mid_film) {
+        // Whatever the machine's processors: each stuck reading holds its decoder's threads and
+        // a few of its own (18 in all here, on 15 processors), beside the few of the process.
+        constexpr int PROCESS_THREADS = 8;
+        constexpr int STUCK_READING_THREADS = MAX_DECODER_THREADS + 4;
+        QVERIFY2(three_threads <= PROCESS_THREADS + 3 * STUCK_READING_THREADS,
+                 qPrintable(QString::number(three_threads)));
     }
-    QCOMPARE(lines[STUCK]["colors"].toArray().size(), 4);
+    int ten_threads = 0;
+    const auto ten = run_films(10, [&](qint64 pid) {
+        // Whether it came down in time is the check below, on the count it ended with.
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
+            [&] { return (ten_threads = threads_of(pid)) <= three_threads; }, 10000);
+    });
+    QVERIFY2(ten.isEmpty(), qPrintable(ten));
+    QVERIFY2(
+        ten_threads <= three_threads,
+        qPrintable(
+            QStringLiteral("%1 threads, %2 with three films").arg(ten_threads).arg(three_threads)));
 }
 
 // A reading given up on comes back in the middle of the next video's: it must not touch that

@@ -63,4 +63,39 @@ void patch_mov_sample_count(const std::filesystem::path& path, std::uint32_t cou
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+void patch_matroska_byte(const std::filesystem::path& path, std::uint16_t id, std::uint8_t value) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The element's ID, big-endian, then its size as a one-byte EBML number (0x81: 1 byte),
+    // then the value. The headers, where the tags are, come before any frame's bytes.
+    const std::string element = {static_cast<char>(id >> 8), static_cast<char>(id & 0xFF),
+                                 static_cast<char>(0x81)};
+    const std::size_t found = bytes.find(element);
+    if (found == std::string::npos || found + element.size() >= bytes.size()) {
+        throw std::runtime_error("No one-byte element " + std::to_string(id) + " in " +
+                                 path.string());
+    }
+    bytes[found + element.size()] = static_cast<char>(value);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void damage_middle(const std::filesystem::path& path) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t from = bytes.size() * 2 / 5;
+    const std::size_t to = from + bytes.size() / 20;
+    unsigned state = 12345;
+    for (std::size_t i = from; i < to && i < bytes.size(); ++i) {
+        state = state * 1103515245U + 12345U;
+        bytes[i] = static_cast<char>(state >> 16);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 }  // namespace tondoreel::testing

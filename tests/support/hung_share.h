@@ -11,7 +11,8 @@ namespace tondoreel::testing {
 // A share that stops answering, mounted for one test (hung_share_fs.cpp): it serves the files
 // placed in `backing()`, and every read of a file whose name holds "stuck" hangs until
 // `release`, as a read of a network folder that stopped answering hangs in the kernel; a file
-// whose name holds "hangs late" answers its first 64 KiB, and its reads past them hang.
+// whose name holds "hangs late" answers its first 64 KiB, and its reads past them hang; one
+// whose name holds "midway" answers the reads of its first half and hangs on the others.
 class HungShare {
 public:
     HungShare();

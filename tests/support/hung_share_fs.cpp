@@ -2,7 +2,9 @@
 // by the tests at MOUNTPOINT, it serves the files of BACKING_FOLDER read-only, and every read of
 // a file whose name holds "stuck" blocks until the test releases it; a file whose name holds
 // "hangs late" answers its first 64 KiB and blocks past them, as a share that stops answering
-// while a file is being opened.
+// while a file is being opened; a file whose name holds "midway" answers the reads of its first
+// half and blocks on the others, as a share that stops answering in the middle of a film: by
+// then its reading has opened its decoder.
 //
 //   hung_share_fs MOUNTPOINT BACKING_FOLDER
 //
@@ -51,12 +53,21 @@ bool name_holds(const char* path, const char* word) {
 }
 
 bool hangs(const char* path) {
-    return name_holds(path, "stuck") || name_holds(path, "hangs late");
+    return name_holds(path, "stuck") || name_holds(path, "hangs late") ||
+           name_holds(path, "midway");
 }
 
-bool hangs_at(const char* path, off_t offset, size_t size) {
-    return name_holds(path, "stuck") ||
-           (name_holds(path, "hangs late") && offset + static_cast<off_t>(size) > ANSWERED_BYTES);
+// Whether a read of `size` bytes at `offset` of the file `fd` at `path` hangs.
+bool hangs_at(const char* path, int fd, off_t offset, size_t size) {
+    if (name_holds(path, "stuck")) {
+        return true;
+    }
+    const off_t end = offset + static_cast<off_t>(size);
+    if (name_holds(path, "hangs late")) {
+        return end > ANSWERED_BYTES;
+    }
+    struct stat status {};
+    return name_holds(path, "midway") && ::fstat(fd, &status) == 0 && end > status.st_size / 2;
 }
 
 void say(const std::string& line) {
@@ -102,7 +113,7 @@ int share_open(const char* path, fuse_file_info* file) {
 }
 
 int share_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-    if (hangs_at(path, offset, size)) {
+    if (hangs_at(path, static_cast<int>(file->fh), offset, size)) {
         std::unique_lock lock(g_mutex);
         if (!g_released) {
             g_hung_files.insert(path);

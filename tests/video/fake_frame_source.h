@@ -49,8 +49,10 @@ struct FakeVideo {
     int open_sources = 0;  // opened and not yet released
     std::int64_t grabs = 0;
     std::vector<std::int64_t> seeks;
-    std::vector<std::int64_t> reads;  // the position of every read attempt
-    int measures = 0;                 // passes over the stream's packets
+    std::vector<std::int64_t> reads;          // the position of every read attempt
+    std::vector<std::int64_t> planned_reads;  // as the last plan_reads told them
+    std::size_t reads_before_plan = 0;        // read attempts before plan_reads was called
+    int measures = 0;                         // passes over the stream's packets
 };
 
 class FakeFrameSource final : public FrameSource {
@@ -62,6 +64,10 @@ public:
     double frame_count() override { return _video->frame_count; }
     double frame_width() override { return _video->width; }
     double frame_height() override { return _video->height; }
+    void plan_reads(std::span<const std::int64_t> frames) override {
+        _video->planned_reads.assign(frames.begin(), frames.end());
+        _video->reads_before_plan = _video->reads.size();
+    }
     bool grab() override;
     bool seek(std::int64_t frame) override;
     bool read(cv::Mat& frame) override;

@@ -51,6 +51,17 @@ protected:
     std::function<std::optional<StreamExtent>()> stream_extent;
 };
 
+// The source learns every frame the scan will read before the first read, so that it may leave
+// the others undecoded.
+TEST_F(FrameScanTest, TellsTheSourceItsReadsBeforeTheFirst) {
+    const Frames frames = {0, 24, 49, 200, 201};
+    WedgePools pools(1);
+    ASSERT_TRUE(scan(plan_reading(frames), pools));
+    EXPECT_EQ(video->planned_reads, frames);
+    EXPECT_EQ(video->reads_before_plan, 0U);
+    EXPECT_EQ(video->reads, frames);
+}
+
 TEST_F(FrameScanTest, GrabsAcrossGapsUpToFiftyAndSeeksBeyond) {
     struct Case {
         Frames frames;

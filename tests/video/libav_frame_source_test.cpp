@@ -15,8 +15,6 @@
 #include <functional>
 #include <iterator>
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -27,6 +25,7 @@
 #include "core/picture/frame_converter.h"
 #include "core/video/frame_scan.h"
 #include "ffmpeg_fixtures.h"
+#include "numbered_clip.h"
 #include "opencv_frame_source.h"
 #include "temp_dir.h"
 
@@ -35,77 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The frame number in 12 blocks of 32 x 32 pixels, 4 across and 3 down, most significant first.
-constexpr int BLOCK = 32;
-constexpr int COLUMNS = 4;
-constexpr int ROWS = 3;
-constexpr int BITS = COLUMNS * ROWS;
-constexpr int WIDTH = BLOCK * COLUMNS;
-constexpr int HEIGHT = BLOCK * ROWS;
+// Every frame of the clips carries its own number (numbered_clip.h).
 constexpr int FRAMES = 300;
 constexpr double FPS = 24;
-
-cv::Mat numbered_frame(int number) {
-    cv::Mat frame(HEIGHT, WIDTH, CV_8UC3, cv::Scalar::all(0));
-    for (int bit = 0; bit < BITS; ++bit) {
-        if (((number >> (BITS - 1 - bit)) & 1) != 0) {
-            const cv::Rect block((bit % COLUMNS) * BLOCK, (bit / COLUMNS) * BLOCK, BLOCK, BLOCK);
-            frame(block).setTo(cv::Scalar::all(255));
-        }
-    }
-    return frame;
-}
-
-// The number a frame shows, read from the middle of each block; -1 for an empty frame. A frame
-// rotated by the stream's display matrix is read in the orientation it is delivered in, which
-// both readers share.
-int number_of(const cv::Mat& frame) {
-    if (frame.empty()) {
-        return -1;
-    }
-    cv::Mat gray;
-    cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
-    cv::resize(gray, gray, cv::Size(COLUMNS, ROWS), 0, 0, cv::INTER_AREA);
-    int number = 0;
-    for (int bit = 0; bit < BITS; ++bit) {
-        number = (number << 1) | (gray.at<unsigned char>(bit / COLUMNS, bit % COLUMNS) > 127);
-    }
-    return number;
-}
-
-// The source every clip is encoded from: FRAMES numbered frames in nearly lossless MJPEG.
-fs::path write_numbered_source(const fs::path& folder) {
-    fs::path path = folder / "numbered.avi";
-    cv::VideoWriter writer(path.string(), cv::CAP_FFMPEG,
-                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), FPS,
-                           cv::Size(WIDTH, HEIGHT));
-    if (!writer.isOpened()) {
-        throw std::runtime_error("Cannot write " + path.string());
-    }
-    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 100);
-    for (int i = 0; i < FRAMES; ++i) {
-        writer.write(numbered_frame(i));
-    }
-    return path;
-}
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Overwrites a stretch in the middle of the file with bytes that are no video.
-void damage(const fs::path& path) {
-    std::string bytes = read_all(path);
-    const std::size_t from = bytes.size() * 2 / 5;
-    const std::size_t to = from + bytes.size() / 20;
-    unsigned state = 12345;
-    for (std::size_t i = from; i < to && i < bytes.size(); ++i) {
-        state = state * 1103515245U + 12345U;
-        bytes[i] = static_cast<char>(state >> 16);
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 struct Clip {
     std::string name;
@@ -148,8 +79,8 @@ const Clip CLIPS[] = {
     // rate, runs ahead of the frames, past the count the container gives, where grabs stop.
     {"sparse_then_dense_mp4", "sparse.mp4",
      with(H264, {"-vf", "setpts='if(lt(N,100),3*N,200+N)/(24*TB)'", "-fps_mode", "passthrough"})},
-    {"damaged_h264_mp4", "damaged.mp4", H264, damage},
-    {"damaged_h264_ts", "damaged.ts", H264, damage},
+    {"damaged_h264_mp4", "damaged.mp4", H264, damage_middle},
+    {"damaged_h264_ts", "damaged.ts", H264, damage_middle},
     // The container claims twice the frames the stream holds.
     {"ends_early_mp4", "short.mp4", with(H264, {"-bf", "0"}),
      [](const fs::path& path) { patch_mov_sample_count(path, 2 * FRAMES); }},
@@ -269,7 +200,7 @@ class ReaderParity : public ::testing::TestWithParam<Clip> {
 protected:
     static void SetUpTestSuite() {
         folder = new TempDir();
-        source = write_numbered_source(folder->path());
+        source = write_numbered_source(folder->path(), FRAMES, FPS);
     }
     static void TearDownTestSuite() {
         delete folder;
@@ -395,7 +326,7 @@ TEST(ReaderOpening, FailsWhereTheBackendFails) {
 // callback) inside every read of the file, and the reader before every packet.
 class ReaderStop : public ::testing::Test {
 protected:
-    void SetUp() override { _path = write_numbered_source(_folder.path()); }
+    void SetUp() override { _path = write_numbered_source(_folder.path(), FRAMES, FPS); }
 
     TempDir _folder;
     fs::path _path;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,6 +169,126 @@ INSTANTIATE_TEST_SUITE_P(Clips, StreamProbeTags, ::testing::ValuesIn(PROBE_CASES
                          [](const ::testing::TestParamInfo<ProbeCase>& info) {
                              return info.param.name;
                          });
+
+// Tags that stand for nothing, written into a file's Colour element as any file may have them:
+// the Matroska demuxer hands them on unchecked to the stream's parameters, and the decoder
+// hands them on to pictures that carry no tags of their own. Each reads as no tag; loaded as
+// the enum it is stored in, it would halt the sanitizer build.
+struct UnknownTagsCase {
+    std::string name;
+    std::string file;
+    std::vector<std::string> encoding;
+    // The matrix the decoder gives the pictures, which fills in what the container's left
+    // silent.
+    int picture_matrix;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnknownTagsCase& c) {
+    return out << c.name;
+}
+
+constexpr std::uint16_t TRANSFER_ELEMENT = 0x55BA;
+constexpr std::uint16_t PRIMARIES_ELEMENT = 0x55BB;
+constexpr std::uint16_t MATRIX_ELEMENT = 0x55B1;
+
+const UnknownTagsCase UNKNOWN_TAGS_CASES[] = {
+    // Neither codec, as ffmpeg writes it, has colour tags of its own: the pictures get the
+    // container's, but for VP8's matrix, which is always BT.601.
+    {"vp8_webm", "unknown.webm", {"-c:v", "libvpx"}, BT470BG},
+    {"mpeg4_mkv", "unknown.mkv", {"-c:v", "mpeg4"}, UNSPECIFIED},
+};
+
+class UnknownTags : public ::testing::TestWithParam<UnknownTagsCase> {
+protected:
+    // A clip tagged BT.709 throughout, its container's tags then made 126 (transfer), 253
+    // (primaries) and 200 (matrix), none of them a code point.
+    fs::path make_clip() {
+        const UnknownTagsCase& c = GetParam();
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=128x96:r=24:d=1"};
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        fs::path path = _folder / c.file;
+        for (const char* tag : {"-color_trc", "-color_primaries", "-colorspace"}) {
+            args.insert(args.end(), {tag, "bt709"});
+        }
+        args.push_back(path.string());
+        if (!run_ffmpeg(args)) {
+            return {};
+        }
+        patch_matroska_byte(path, TRANSFER_ELEMENT, 126);
+        patch_matroska_byte(path, PRIMARIES_ELEMENT, 253);
+        patch_matroska_byte(path, MATRIX_ELEMENT, 200);
+        return path;
+    }
+
+    TempDir _folder;
+};
+
+void expect_no_tags(const StreamColor& actual) {
+    EXPECT_EQ(actual.transfer, UNSPECIFIED);
+    EXPECT_EQ(actual.primaries, UNSPECIFIED);
+    EXPECT_EQ(actual.matrix, UNSPECIFIED);
+}
+
+TEST_P(UnknownTags, ReadAsNoTagInTheStreamAndInItsPictures) {
+    const fs::path path = make_clip();
+    if (path.empty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const std::optional<StreamColor> probed = probe_stream_color(path, NEVER);
+    ASSERT_TRUE(probed.has_value());
+    expect_no_tags(*probed);
+
+    std::optional<StreamColor> seen;
+    LibavFrameSource reader;
+    ASSERT_TRUE(reader.open(path));
+    reader.set_converters([&seen](const StreamColor& color) {
+        seen = color;
+        return make_plain_converter();
+    });
+    ASSERT_TRUE(reader.color().has_value());
+    expect_no_tags(*reader.color());
+    cv::Mat frame;
+    ASSERT_TRUE(reader.read(frame));
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->transfer, UNSPECIFIED);
+    EXPECT_EQ(seen->primaries, UNSPECIFIED);
+    EXPECT_EQ(seen->matrix, GetParam().picture_matrix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnknownTags, ::testing::ValuesIn(UNKNOWN_TAGS_CASES),
+                         [](const ::testing::TestParamInfo<UnknownTagsCase>& info) {
+                             return info.param.name;
+                         });
+
+// The same for a picture whatever its decoder: any value of its tags' bytes that stands for
+// nothing, the range's too, fills in nothing; a known one still does.
+TEST(StreamProbe, PictureTagsThatStandForNothingFillInNothing) {
+    AVFrame* picture = av_frame_alloc();
+    ASSERT_NE(picture, nullptr);
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = 64;
+    picture->height = 48;
+    for (const int bits : {126, 253, -1, 1 << 30}) {
+        SCOPED_TRACE(bits);
+        std::memcpy(&picture->color_trc, &bits, sizeof bits);
+        std::memcpy(&picture->color_primaries, &bits, sizeof bits);
+        std::memcpy(&picture->colorspace, &bits, sizeof bits);
+        std::memcpy(&picture->color_range, &bits, sizeof bits);
+        StreamColor color;
+        complete_from_picture(color, *picture);
+        expect_no_tags(color);
+        EXPECT_EQ(color.range, 0);
+    }
+    // Inside the enum's span but named by none of its members: no tag either.
+    const int gap = 13;
+    std::memcpy(&picture->color_primaries, &gap, sizeof gap);
+    picture->color_trc = AVCOL_TRC_SMPTE2084;
+    StreamColor color;
+    complete_from_picture(color, *picture);
+    EXPECT_EQ(color.primaries, UNSPECIFIED);
+    EXPECT_EQ(color.transfer, PQ);
+    av_frame_free(&picture);
+}
 
 TEST(StreamProbe, FindsNothingInWhatIsNoVideo) {
     TempDir folder;

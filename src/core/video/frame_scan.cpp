@@ -95,6 +95,7 @@ ScanResult scan_frames(FrameSource& source, const SamplingPlan& plan, const Scan
     Thumbnailer thumbnailer(settings, pools);
     bool extent_asked = false;
     std::int64_t first_unreachable = std::numeric_limits<std::int64_t>::max();
+    source.plan_reads(plan.frames_needed);
     for (std::size_t i = 0; i < plan.frames_needed.size(); ++i) {
         const std::int64_t target_frame = plan.frames_needed[i];
         if (hooks.stop_requested()) {

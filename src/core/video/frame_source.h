@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/picture/frame_converter.h"
@@ -40,6 +41,13 @@ public:
     virtual double frame_count() = 0;
     virtual double frame_width() = 0;
     virtual double frame_height() = 0;
+
+    // The frames the caller will read, ascending, numbered as the caller counts them: from 0
+    // at the opening, one more after every grab or read, and from the frame asked for after a
+    // seek. Told before the first read, it lets a source leave frames that no read needs and no
+    // other frame depends on undecoded; every call still gives the result, the position and the
+    // frame it gives without it, reads of frames not listed included (they may cost more).
+    virtual void plan_reads(std::span<const std::int64_t> frames) { (void)frames; }
 
     // Advances past one frame without converting it.
     virtual bool grab() = 0;

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/mathematics.h>
 }
 
 #include <sched.h>
@@ -46,6 +47,29 @@ bool duration_counts_from_zero(const AVFormatContext& input) {
 bool film_coding(const AVCodecParameters& parameters) {
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
     return descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_REORDER) != 0;
+}
+
+// What tells a non-reference packet of the stream from the others.
+NonReferencePackets non_reference_packets_of(const AVCodecParameters& parameters) {
+    BitstreamKind kind = BitstreamKind::other;
+    switch (parameters.codec_id) {
+        case AV_CODEC_ID_H264:
+            kind = BitstreamKind::h264;
+            break;
+        case AV_CODEC_ID_HEVC:
+            kind = BitstreamKind::hevc;
+            break;
+        case AV_CODEC_ID_MPEG1VIDEO:
+        case AV_CODEC_ID_MPEG2VIDEO:
+            kind = BitstreamKind::mpeg12;
+            break;
+        default:
+            return {};
+    }
+    if (parameters.extradata == nullptr || parameters.extradata_size <= 0) {
+        return {kind, {}};
+    }
+    return {kind, {parameters.extradata, static_cast<std::size_t>(parameters.extradata_size)}};
 }
 
 }  // namespace
@@ -110,6 +134,7 @@ bool LibavFrameSource::open(const std::filesystem::path& path) {
         release();
         return false;
     }
+    _start_skipping(path);
     return true;
 }
 
@@ -228,17 +253,11 @@ double LibavFrameSource::frame_height() {
     return _rotation_angle % 180 != 0 ? _frame_width : _frame_height;
 }
 
-bool LibavFrameSource::_grab_frame() {
-    // Stopped, not even a picture the decoder already holds is handed out.
-    if (!_opened() || _stopped()) {
-        return false;
-    }
-    if (_timing.stated_frames > 0 && _frame_number > _timing.stated_frames) {
-        return false;  // leaves the last timestamp as it was, as the backend does
-    }
-    _picture_pts = AV_NOPTS_VALUE;
-    // A picture the decoder still holds from packets sent before; the backend takes no
-    // timestamp from it.
+// The decoder's next picture into _picture, as the backend gets it: first one the decoder
+// still holds from packets sent before (the backend takes no timestamp from it), else packet
+// after packet. Packets of frames left out never reach the decoder.
+bool LibavFrameSource::_decode_next() {
+    _held_pts = AV_NOPTS_VALUE;
     bool valid = avcodec_receive_frame(_decoder, _picture) >= 0;
     int failures = 0;
     while (!valid) {
@@ -262,31 +281,210 @@ bool LibavFrameSource::_grab_frame() {
         if (_packet->stream_index != _stream) {
             av_packet_unref(_packet);
             if (++failures > MAX_ATTEMPTS) {
+                _trouble = true;
                 break;
             }
             continue;
         }
-        if (avcodec_send_packet(_decoder, _packet) < 0) {
+        if (_packet->data != nullptr && _leave_out(*_packet)) {
+            continue;
+        }
+        if (const int sent = avcodec_send_packet(_decoder, _packet); sent < 0) {
+            _trouble = _trouble || sent != AVERROR_EOF;
             break;
+        }
+        if (_packet->data != nullptr) {
+            _skipping.sent(_index_of(_packet->pts));
         }
         ret = avcodec_receive_frame(_decoder, _picture);
         if (ret >= 0) {
             const std::int64_t pts = _picture->pts;
-            _picture_pts = pts != AV_NOPTS_VALUE && pts != 0 ? pts : _picture->pkt_dts;
+            _held_pts = pts != AV_NOPTS_VALUE && pts != 0 ? pts : _picture->pkt_dts;
             valid = true;
         } else if (ret == AVERROR(EAGAIN)) {
             continue;
-        } else if (++failures > MAX_ATTEMPTS) {
-            break;
+        } else {
+            _trouble = _trouble || ret != AVERROR_EOF;
+            if (++failures > MAX_ATTEMPTS) {
+                break;
+            }
         }
     }
     if (valid) {
-        ++_frame_number;
-        if (_first_frame_number < 0) {
-            _first_frame_number = frame_number_at(_timing, _picture_pts);
-        }
+        ++_frames_decoded;
     }
     return valid;
+}
+
+// Delivers the next frame: the decoder's next picture, or a frame left out that is due before
+// it (the picture then waits in _picture for the next call).
+bool LibavFrameSource::_grab_frame() {
+    // Stopped, not even a picture the decoder already holds is handed out.
+    if (!_opened() || _stopped()) {
+        return false;
+    }
+    if (_timing.stated_frames > 0 && _frame_number > _timing.stated_frames) {
+        return false;  // leaves the last timestamp as it was, as the backend does
+    }
+    _picture_pts = AV_NOPTS_VALUE;
+    if (!_held) {
+        _held = _decode_next();
+        if (!_held && _stopped()) {
+            return false;
+        }
+        if (std::exchange(_trouble, false) && _left_out_since_start > 0) {
+            // The decoder failed on a packet with frames left out: the calls since the start
+            // no longer meet the packets as a full decode's do. They are made again, decoding
+            // everything, and then this one (a seek makes itself again).
+            if (_seeking) {
+                _seek_again = true;
+                return false;
+            }
+            _decode_again();
+            return _grab_frame();
+        }
+    }
+    const std::optional<std::int64_t> index =
+        _held ? _index_of(_picture->pts) : std::optional<std::int64_t>();
+    if (_held ? index && _skipping.left_out_before(*index) : _skipping.has_left_out()) {
+        _skipping.deliver_left_out();
+        ++_frame_number;
+        return true;
+    }
+    if (!_held) {
+        return false;
+    }
+    _held = false;
+    _picture_pts = _held_pts;
+    _skipping.deliver_picture(index);
+    ++_frame_number;
+    if (_first_frame_number < 0) {
+        _first_frame_number = frame_number_at(_timing, _picture_pts);
+    }
+    return true;
+}
+
+// Whether the next frame delivered would be one left out, which a read cannot convert.
+bool LibavFrameSource::_next_is_left_out() {
+    if (!_opened() || !_skipping.has_left_out() || _stopped()) {
+        return false;
+    }
+    if (!_held) {
+        _held = _decode_next();
+        if (std::exchange(_trouble, false)) {
+            return !_stopped();  // as in _grab_frame: decoded again from the start
+        }
+        if (!_held) {
+            return !_stopped();
+        }
+    }
+    const std::optional<std::int64_t> index = _index_of(_picture->pts);
+    return index && _skipping.left_out_before(*index);
+}
+
+// A read of a frame that was left out, which only a read the plan did not list meets: the
+// reading since the decoder last started is done again decoding everything, and nothing more is
+// left out of the file, so that this frame and every position after are what they would have
+// been. A seek started it: the seek is made again; the opening did: the file is opened again.
+bool LibavFrameSource::_decode_again() {
+    const std::int64_t next = _skipping.caller_next();
+    const std::int64_t decoded = _frames_decoded;
+    const std::int64_t left_out = _frames_left_out;
+    const std::optional<std::int64_t> from_seek = _last_seek;
+    if (from_seek) {
+        _skipping.give_up();
+        seek(*from_seek);
+    } else {
+        // The same stream again: its colours and converter stay those of the first picture
+        // read, as does the size once a frame has been converted.
+        const std::optional<StreamColor> color = _color;
+        std::unique_ptr<FrameConverter> converter = std::move(_converter);
+        const bool converted_once = _converted_once;
+        const int width = _frame_width;
+        const int height = _frame_height;
+        const std::filesystem::path path = _path;
+        if (!open(path)) {
+            return false;
+        }
+        _skipping.give_up();
+        _frames_decoded = decoded;
+        _frames_left_out = left_out;
+        if (converter) {
+            _color = color;
+            _converter = std::move(converter);
+        }
+        if (converted_once) {
+            _converted_once = true;
+            _frame_width = width;
+            _frame_height = height;
+        }
+    }
+    for (std::int64_t number = from_seek.value_or(0); number < next; ++number) {
+        if (!_grab_frame()) {
+            break;
+        }
+    }
+    _trouble = false;
+    return true;
+}
+
+// The frame a timestamp stands for, counted in the stream's mean frame duration; nothing
+// without a timestamp or a frame rate.
+std::optional<std::int64_t> LibavFrameSource::_index_of(std::int64_t pts) const {
+    const AVRational rate = _video->avg_frame_rate;
+    if (pts == AV_NOPTS_VALUE || rate.num <= 0 || rate.den <= 0 || _video->time_base.num <= 0 ||
+        _video->time_base.den <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t index = av_rescale_q(pts, _video->time_base, av_inv_q(rate));
+    if (index == INT64_MIN) {
+        return std::nullopt;  // out of range
+    }
+    return index;
+}
+
+// The frames of this opening's stream that can be left out: those its bitstream tells are no
+// reference, once the plan of reads is known.
+void LibavFrameSource::_start_skipping(const std::filesystem::path& path) {
+    _path = path;
+    _last_seek.reset();
+    _skipping = FrameSkipPolicy();
+    _skipping.restart(0);
+    _held = false;
+    _frames_decoded = 0;
+    _frames_left_out = 0;
+    _left_out_since_start = 0;
+    _trouble = false;
+    _seeking = false;
+    _seek_again = false;
+    _non_reference =
+        _video != nullptr ? non_reference_packets_of(*_video->codecpar) : NonReferencePackets();
+}
+
+void LibavFrameSource::plan_reads(std::span<const std::int64_t> frames) {
+    _skipping.plan(frames);
+}
+
+// Leaves a packet out when the bitstream calls it no reference, nothing marks it as needed
+// (a keyframe, one the decoder must decode for the next ones, a damaged one) and the policy
+// can place its frame.
+bool LibavFrameSource::_leave_out(const AVPacket& packet) {
+    if (!_non_reference.supported() || !_skipping.planned()) {
+        return false;
+    }
+    const bool droppable = _non_reference.is_droppable(
+        {packet.data, static_cast<std::size_t>(std::max(packet.size, 0))});
+    if (!droppable ||
+        (packet.flags & (AV_PKT_FLAG_KEY | AV_PKT_FLAG_DISCARD | AV_PKT_FLAG_CORRUPT)) != 0) {
+        return false;
+    }
+    const std::optional<std::int64_t> index = _index_of(packet.pts);
+    if (!index || !_skipping.leave_out(*index)) {
+        return false;
+    }
+    ++_frames_left_out;
+    ++_left_out_since_start;
+    return true;
 }
 
 bool LibavFrameSource::grab() {
@@ -298,6 +496,8 @@ bool LibavFrameSource::seek(std::int64_t frame) {
         return false;
     }
     const std::int64_t target = std::min(frame, _total_frames);
+    _last_seek = frame;
+    _seeking = true;
     int delta = FIRST_SEEK_DELTA;
     // The first picture tells the stream's first frame number.
     if (_first_frame_number < 0 && _total_frames > 1) {
@@ -310,6 +510,10 @@ bool LibavFrameSource::seek(std::int64_t frame) {
                           AVSEEK_FLAG_BACKWARD);
         }
         avcodec_flush_buffers(_decoder);
+        _held = false;
+        _left_out_since_start = 0;
+        _skipping.restart(0);
+        _skipping.protect(frame);
         if (target <= 0) {
             _frame_number = 0;
             break;
@@ -320,6 +524,7 @@ bool LibavFrameSource::seek(std::int64_t frame) {
             break;
         }
         _frame_number = wrapping_sub(frame_number_at(_timing, _picture_pts), _first_frame_number);
+        _skipping.set_caller_next(wrapping_add(_frame_number, 1));
         if (_frame_number < 0 || _frame_number > target - 1) {
             // Landed past the frame (or nowhere): start further back, unless there is no
             // further back.
@@ -334,9 +539,16 @@ bool LibavFrameSource::seek(std::int64_t frame) {
                 break;
             }
         }
+        if (std::exchange(_seek_again, false)) {
+            _skipping.give_up();
+            _seeking = false;
+            return seek(frame);
+        }
         ++_frame_number;
         break;
     }
+    _seeking = false;
+    _skipping.set_caller_next(frame);
     return true;
 }
 
@@ -381,6 +593,10 @@ bool LibavFrameSource::_retrieve(cv::Mat& frame) {
 }
 
 bool LibavFrameSource::read(cv::Mat& frame) {
+    if (_next_is_left_out() && !_decode_again()) {
+        frame.release();
+        return false;
+    }
     if (!_grab_frame()) {
         frame.release();
         return false;
@@ -414,6 +630,7 @@ void LibavFrameSource::release() {
     _frame_height = 0;
     _converted_once = false;
     _rotation_angle = 0;
+    _start_skipping({});
 }
 
 std::unique_ptr<FrameSource> make_frame_source(const ReadingStop& stop) {

@@ -8,7 +8,9 @@
 #include "core/picture/frame_converter.h"
 #include "core/picture/stream_color.h"
 #include "core/video/frame_numbering.h"
+#include "core/video/frame_skip_policy.h"
 #include "core/video/frame_source.h"
+#include "core/video/non_reference_packets.h"
 #include "core/video/reading_stop.h"
 #include "core/video/stream_extent.h"
 
@@ -56,6 +58,12 @@ public:
     double frame_width() override;
     double frame_height() override;
 
+    // Leaves out of the decoding the packets of non-reference frames (see NonReferencePackets)
+    // that no read needs, where FrameSkipPolicy can tell where they fall. A read of a frame left
+    // out (one the plan did not list), or a packet the decoder fails on, has the reading since
+    // the last seek or the opening made again, decoding everything: every call's result stays
+    // that of a full decode.
+    void plan_reads(std::span<const std::int64_t> frames) override;
     bool grab() override;
     bool seek(std::int64_t frame) override;
     // Converts through the stream's converter, made at the first picture read.
@@ -71,12 +79,23 @@ public:
     // read (see complete_from_picture); nothing while no stream is open.
     const std::optional<StreamColor>& color() const { return _color; }
 
+    // Pictures the decoder has given back, and packets of frames left undecoded, since the
+    // opening.
+    std::int64_t frames_decoded() const { return _frames_decoded; }
+    std::int64_t frames_left_out() const { return _frames_left_out; }
+
 private:
     bool _opened() const;
     bool _stopped() const;
     bool _open_stream(unsigned index);
     void _count_frames(const std::filesystem::path& absolute);
     bool _grab_frame();
+    bool _decode_next();
+    bool _next_is_left_out();
+    void _start_skipping(const std::filesystem::path& path);
+    bool _decode_again();
+    bool _leave_out(const AVPacket& packet);
+    std::optional<std::int64_t> _index_of(std::int64_t pts) const;
     bool _retrieve(cv::Mat& frame);
     void _rotate(cv::Mat& frame) const;
 
@@ -100,6 +119,22 @@ private:
     int _frame_height = 0;
     bool _converted_once = false;
     int _rotation_angle = 0;
+
+    // Leaving frames out: the decoder's next picture is held in _picture while frames left out
+    // before it are delivered.
+    FrameSkipPolicy _skipping;
+    NonReferencePackets _non_reference;
+    bool _held = false;
+    std::filesystem::path _path;             // opened
+    std::optional<std::int64_t> _last_seek;  // since the opening
+    std::int64_t _held_pts = 0;
+    std::int64_t _frames_decoded = 0;
+    std::int64_t _frames_left_out = 0;
+    // Since the decoder last started (the opening or a seek).
+    std::int64_t _left_out_since_start = 0;
+    bool _trouble = false;     // the decoder failed on a packet, or too many were not video
+    bool _seeking = false;     // in seek
+    bool _seek_again = false;  // the seek under way must be made again, decoding everything
 
     std::optional<StreamColor> _color;
     std::unique_ptr<FrameConverter> _converter;

@@ -8,13 +8,53 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <cstring>
 #include <system_error>
+#include <type_traits>
 
 #include "core/video/file_input.h"
 
 namespace tondoreel {
 
 namespace {
+
+// A colour tag as the file wrote it. Demuxers copy some tags into their enum fields unchecked
+// (a Matroska TransferCharacteristics of 126, Primaries of 253), and decoders hand them on to
+// their pictures; loading such a value through the enum's own type is undefined behaviour, so
+// the field's bytes are taken as the integer they hold.
+template <typename Tag>
+int tag_bits(const Tag& tag) {
+    static_assert(std::is_enum_v<Tag> && sizeof(Tag) == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &tag, sizeof value);
+    return value;
+}
+
+// A value libavutil has no name for means nothing we could act on: as good as no tag.
+template <typename Tag>
+int known_tag(const Tag& tag, int count, const char* (*name_of)(Tag), int unspecified) {
+    const int value = tag_bits(tag);
+    if (value < 0 || value >= count || name_of(static_cast<Tag>(value)) == nullptr) {
+        return unspecified;
+    }
+    return value;
+}
+
+int transfer_of(const AVColorTransferCharacteristic& tag) {
+    return known_tag(tag, AVCOL_TRC_NB, av_color_transfer_name, AVCOL_TRC_UNSPECIFIED);
+}
+
+int primaries_of(const AVColorPrimaries& tag) {
+    return known_tag(tag, AVCOL_PRI_NB, av_color_primaries_name, AVCOL_PRI_UNSPECIFIED);
+}
+
+int matrix_of(const AVColorSpace& tag) {
+    return known_tag(tag, AVCOL_SPC_NB, av_color_space_name, AVCOL_SPC_UNSPECIFIED);
+}
+
+int range_of(const AVColorRange& tag) {
+    return known_tag(tag, AVCOL_RANGE_NB, av_color_range_name, AVCOL_RANGE_UNSPECIFIED);
+}
 
 int bit_depth_of(int format) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
@@ -48,10 +88,10 @@ void fill_if_silent(int& value, int silent, int picture_value) {
 StreamColor stream_color_of(const AVStream& stream) {
     const AVCodecParameters& parameters = *stream.codecpar;
     StreamColor color;
-    color.transfer = parameters.color_trc;
-    color.primaries = parameters.color_primaries;
-    color.matrix = parameters.color_space;
-    color.range = parameters.color_range;
+    color.transfer = transfer_of(parameters.color_trc);
+    color.primaries = primaries_of(parameters.color_primaries);
+    color.matrix = matrix_of(parameters.color_space);
+    color.range = range_of(parameters.color_range);
     color.bit_depth = bit_depth_of(parameters.format);
     color.width = parameters.width;
     color.height = parameters.height;
@@ -75,10 +115,10 @@ StreamColor stream_color_of(const AVStream& stream) {
 }
 
 void complete_from_picture(StreamColor& color, const AVFrame& picture) {
-    fill_if_silent(color.transfer, AVCOL_TRC_UNSPECIFIED, picture.color_trc);
-    fill_if_silent(color.primaries, AVCOL_PRI_UNSPECIFIED, picture.color_primaries);
-    fill_if_silent(color.matrix, AVCOL_SPC_UNSPECIFIED, picture.colorspace);
-    fill_if_silent(color.range, AVCOL_RANGE_UNSPECIFIED, picture.color_range);
+    fill_if_silent(color.transfer, AVCOL_TRC_UNSPECIFIED, transfer_of(picture.color_trc));
+    fill_if_silent(color.primaries, AVCOL_PRI_UNSPECIFIED, primaries_of(picture.color_primaries));
+    fill_if_silent(color.matrix, AVCOL_SPC_UNSPECIFIED, matrix_of(picture.colorspace));
+    fill_if_silent(color.range, AVCOL_RANGE_UNSPECIFIED, range_of(picture.color_range));
     // The pictures are what gets converted: their format decides the depth.
     color.bit_depth = bit_depth_of(picture.format);
     if (color.width <= 0 || color.height <= 0) {
