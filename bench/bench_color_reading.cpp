@@ -1,10 +1,10 @@
 // What the colour readings cost against the plain reading of the same file, side by side in one
-// run: a 1080p and a 4K HEVC 10-bit PQ clip, each extracted (360 wedges, full speed) plainly
-// (our reader and the plain conversion), tone-mapped and with shown colours (each as a run asks
-// for it: the same reader with the reading's converter), and plainly through OpenCV's capture,
-// the reader of earlier versions, in rotating
-// order within every round. The ratio is the median time of a
-// reading over the median time of the plain one; the goal is at most 1.15.
+// run: a 1080p and a 4K HEVC 10-bit PQ clip and a 1080p HLG one, each extracted (360 wedges,
+// full speed) plainly (our reader and the plain conversion), tone-mapped and with shown colours
+// (each as a run asks for it: the same reader with the reading's converter), and plainly through
+// OpenCV's capture, the reader of earlier versions, in rotating order within every round. The
+// ratio is the median time of a reading over the median time of the plain one; the goal is at
+// most 1.15.
 //
 // Usage: bench_color_reading [--rounds R] [--seconds S]
 
@@ -30,6 +30,7 @@ constexpr double GOAL = 1.15;
 struct Clip {
     const char* name;
     const char* size;
+    const char* transfer;  // zimg's and x265's name of the curve
 };
 
 fs::path make_clip(const fs::path& folder, const Clip& clip, int seconds) {
@@ -38,11 +39,13 @@ fs::path make_clip(const fs::path& folder, const Clip& clip, int seconds) {
         std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=") + clip.size +
         ":rate=30:duration=" + std::to_string(seconds) +
         " -vf 'zscale=tin=709:min=709:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
-        "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv420p10le' "
+        "zscale=p=2020:t=" +
+        clip.transfer +
+        ":m=2020_ncl:r=limited:npl=203,format=yuv420p10le' "
         "-c:v libx265 -preset ultrafast -x265-params log-level=error:colorprim=bt2020:"
-        "transfer=smpte2084:colormatrix=bt2020nc -color_primaries bt2020 -color_trc smpte2084 "
-        "-colorspace bt2020nc '" +
-        path.string() + "'";
+        "transfer=" +
+        clip.transfer + ":colormatrix=bt2020nc -color_primaries bt2020 -color_trc " +
+        clip.transfer + " -colorspace bt2020nc '" + path.string() + "'";
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "Could not make %s\n", path.c_str());
         std::exit(1);
@@ -109,7 +112,9 @@ int main(int argc, char** argv) {
     }
     const fs::path folder = fs::temp_directory_path() / "tondoreel-bench-color-reading";
     fs::create_directories(folder);
-    const Clip clips[] = {{"hevc10_pq_1080p", "1920x1080"}, {"hevc10_pq_4k", "3840x2160"}};
+    const Clip clips[] = {{"hevc10_pq_1080p", "1920x1080", "smpte2084"},
+                          {"hevc10_pq_4k", "3840x2160", "smpte2084"},
+                          {"hevc10_hlg_1080p", "1920x1080", "arib-std-b67"}};
     std::printf("%-18s %-12s %10s %8s\n", "clip", "reading", "median s", "ratio");
     std::vector<std::string> summaries;
     for (const Clip& clip : clips) {

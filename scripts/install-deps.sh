@@ -23,6 +23,8 @@ run_packages=(
 
 # GoogleTest and Google Benchmark; ffmpeg for the generated test videos; clang for the fuzz
 # targets; Xvfb, ImageMagick and a plain font for the window's tests, screenshots and gallery;
+# mpv, whose static BT.2390 tone mapping (on Mesa's software OpenGL under Xvfb) the HDR reading
+# is checked against;
 # the desktop and AppStream validators, man and lintian for the install and package tests;
 # MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel, jq, an ssh
 # server, rsync and Slurm (with munge) for the tests that run docs/batch.md's recipes; FUSE
@@ -33,6 +35,7 @@ test_packages=(
   ffmpeg
   clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core
+  mpv
   desktop-file-utils appstream lintian man-db
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   parallel

@@ -21,6 +21,10 @@ struct EntryResult {
     std::optional<ExtractionReport> report;
     // How the extraction's pictures became colours.
     ColorReading reading = ColorReading::plain;
+    // The stretch the wedges spanned, when a time range was asked for; the picture inside the
+    // bars, in the video's pixels, when they were looked for.
+    std::optional<TimeSpan> range;
+    std::optional<VideoRect> crop;
     // The running time each wedge covers, after an extraction; zero for known colours.
     WedgeTimes wedge_times;
     QString message;  // a failure's message, as `file_error` carried it

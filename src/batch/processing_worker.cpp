@@ -232,6 +232,8 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     // at the run's stop, and its own cancel is the run's.
     _processor = std::make_shared<VideoProcessor>(_plan.settings.cpu_limit);
     _processor->set_color_request(_plan.settings.color_request);
+    _processor->set_extraction_options(
+        {.range = _plan.settings.time_range, .crop_bars = _plan.settings.crop_bars});
     _processor->follow_stop(_stop);
     _processor->set_frame_source_factory(watched_sources(_frame_source_factory, watch));
     // Every look at the reading's stop is a sign of life; once given up on, the reading stops
@@ -281,6 +283,8 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     }
     result.report = extraction.report;
     result.reading = extraction.reading;
+    result.range = extraction.range;
+    result.crop = extraction.crop;
     result.wedge_times = extraction.wedge_times;
     if (extraction.report.frames_read == 0) {
         throw NoFramesRead();

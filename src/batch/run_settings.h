@@ -11,6 +11,7 @@
 #include "core/picture/color_reading.h"
 #include "core/render/palette_renderer.h"
 #include "core/video/cpu_limit.h"
+#include "core/video/time_range.h"
 #include "core/video/video_processor.h"
 
 namespace tondoreel {
@@ -69,6 +70,11 @@ struct RunSettings {
     // read as players show it on request (color_reading.h). The default leaves every SDR video's
     // colours as the plain reading gives them.
     ColorRequest color_request = {};
+    // The stretch of each video that its wedges span (--start, --end): the whole video unless
+    // told otherwise.
+    TimeRange time_range = {};
+    // Leave each video's black bars out of its colours (--crop-bars, "Ignore black bars").
+    bool crop_bars = false;
 };
 
 }  // namespace tondoreel

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <functional>
+#include <tuple>
 
 #include "batch/name_text.h"
 #include "name_list.h"
@@ -60,6 +61,19 @@ struct Options {
                                   .arg(WEDGE_LIMIT.high)
                                   .arg(NUM_WEDGES),
                               "N", QString::number(NUM_WEDGES)};
+    QCommandLineOption start{"start",
+                             "Begin the wedges at TIME into each video: seconds, "
+                             "[HH:]MM:SS[.frac] or a percent of its length such as 5% "
+                             "(default: 0). JSON lines record the range.",
+                             "TIME"};
+    QCommandLineOption end{"end",
+                           "End the wedges at TIME, in the same forms (default: the end); a "
+                           "time past a video's length fails that video.",
+                           "TIME"};
+    QCommandLineOption crop_bars{"crop-bars",
+                                 "Leave black bars (letterbox, pillarbox) out of the colours, "
+                                 "found in frames spread over each video. JSON lines record "
+                                 "the picture's crop."};
     QCommandLineOption read_timeout{
         "read-timeout",
         QStringLiteral("Give up on a video whose reading shows no progress for SEC seconds, %1 to "
@@ -129,10 +143,12 @@ struct Options {
 // Every option in the order --help lists them; the manual page is generated from this list.
 QList<QCommandLineOption> listed(const Options& o) {
     QList<QCommandLineOption> list;
-    list = {o.profile, o.resolution,   o.output_dir,  o.keep_tree,     o.transparent, o.cpu,
-            o.wedges,  o.read_timeout, o.no_tone_map, o.shown_colors,  o.json,        o.colors_only,
-            o.quiet,   o.verbose,      o.strict,      o.skip_existing, o.recursive,   o.files_from,
-            o.null,    o.shard,        o.from_colors, o.seed,          o.help,        o.version};
+    list = {o.profile,      o.resolution,  o.output_dir,   o.keep_tree,     o.transparent,
+            o.cpu,          o.wedges,      o.start,        o.end,           o.crop_bars,
+            o.read_timeout, o.no_tone_map, o.shown_colors, o.json,          o.colors_only,
+            o.quiet,        o.verbose,     o.strict,       o.skip_existing, o.recursive,
+            o.files_from,   o.null,        o.shard,        o.from_colors,   o.seed,
+            o.help,         o.version};
     insert_output_options(list, o.output);
     return list;
 }
@@ -221,7 +237,8 @@ QString combination_error(const QCommandLineParser& parser, const Options& o) {
     if (parser.isSet(o.seed)) {
         return QStringLiteral("--seed applies to a scan; --from-colors computes no colours");
     }
-    for (const QCommandLineOption* reading : {&o.no_tone_map, &o.shown_colors}) {
+    for (const QCommandLineOption* reading :
+         {&o.no_tone_map, &o.shown_colors, &o.start, &o.end, &o.crop_bars}) {
         if (parser.isSet(*reading)) {
             return QStringLiteral("--%1 applies to a scan; --from-colors reads no video")
                 .arg(reading->names().constFirst());
@@ -232,6 +249,25 @@ QString combination_error(const QCommandLineParser& parser, const Options& o) {
         return QStringLiteral("--from-colors takes no videos or folders: its lines name them");
     }
     return {};
+}
+
+// --start and --end into the run's time range; the first problem found, if any.
+QString read_time_range(const QCommandLineParser& parser, const Options& o, TimeRange& range) {
+    for (const auto& [option, mark, what] :
+         {std::tuple{&o.start, &range.start, "Start"}, {&o.end, &range.end, "End"}}) {
+        if (!parser.isSet(*option)) {
+            continue;
+        }
+        const QString text = parser.value(*option);
+        *mark = parse_time_mark(text.toStdString());
+        if (!*mark) {
+            return QStringLiteral(
+                       "%1 must be seconds, [HH:]MM:SS[.frac] or a percent of the length such "
+                       "as 5%, not '%2'")
+                .arg(what, text);
+        }
+    }
+    return QString::fromStdString(range_usage_error(range));
 }
 
 // Fills `options` from the parsed values; returns the first problem found, if any.
@@ -276,6 +312,10 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
         run.output_folder = dir;
     }
 
+    if (QString error = read_time_range(parser, o, run.time_range); !error.isEmpty()) {
+        return error;
+    }
+    run.crop_bars = parser.isSet(o.crop_bars);
     run.transparent_bg = parser.isSet(o.transparent);
     run.color_request.tone_map_hdr = !parser.isSet(o.no_tone_map);
     run.color_request.shown_colors = parser.isSet(o.shown_colors);

@@ -29,7 +29,8 @@ inline RunSettings command_run_settings() {
 
 // Everything the command line asks for, checked and in the program's own units.
 struct CliOptions {
-    // -p, -r, -o, -t, --cpu, --wedges, --read-timeout and --seed; --colors-only writes no images.
+    // -p, -r, -o, -t, --cpu, --wedges, --start, --end, --crop-bars, --read-timeout and --seed;
+    // --colors-only writes no images.
     RunSettings run = command_run_settings();
     bool json = false;  // implied by --colors-only
     bool csv = false;   // --colors-only --csv: the colours as a CSV table instead of JSON

@@ -147,9 +147,9 @@ void CliRun::_report_made(std::size_t index, const EntryResult& result) {
         _write_result(csv_rows(exact_bytes(video), result.colors, result.wedge_times));
     } else if (_options.json) {
         const auto shown = _options.colors_only() ? std::nullopt : std::optional<QString>(output);
-        _write_result(json_result_line(video, entry.profile, shown, result.colors,
-                                       result.report ? &*result.report : nullptr,
-                                       _options.run.random_seed, result.reading));
+        _write_result(json_result_line(
+            video, entry.profile, shown, result.colors, result.report ? &*result.report : nullptr,
+            _options.run.random_seed, result.reading, result.range, result.crop));
     } else if (!_options.quiet) {
         _write_result(palette_line(video, output));
     }

@@ -1,6 +1,7 @@
 #include "json_line_format.h"
 
 #include <QJsonArray>
+#include <charconv>
 
 #include "batch/run_settings.h"
 
@@ -97,6 +98,12 @@ QByteArray json_numbers(const std::vector<int>& numbers) {
         out += QByteArray::number(numbers[i]);
     }
     return out + ']';
+}
+
+QByteArray json_seconds(double seconds) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    return {buffer, static_cast<qsizetype>(result.ptr - buffer)};
 }
 
 std::optional<ProfileType> profile_of_json(const QJsonValue& value) {

@@ -22,6 +22,11 @@ inline constexpr char SEED[] = "seed";        // a whole number, only when one w
 // How the colours were read (color_reading.h), only when not the plain reading: "tone-mapped"
 // or "shown".
 inline constexpr char READING[] = "reading";
+// The stretch the wedges spanned, [start, end] in seconds, only when --start or --end was given.
+inline constexpr char RANGE[] = "range";
+// The picture inside the black bars, [x, y, width, height] in the video's pixels, only with
+// --crop-bars (the whole frame when there were none).
+inline constexpr char CROP[] = "crop";
 inline constexpr char OUTPUT[] = "output";  // the palette's path, null when none was written
 inline constexpr char FRAMES_PLANNED[] = "frames_planned";
 inline constexpr char FRAMES_READ[] = "frames_read";
@@ -52,6 +57,8 @@ QByteArray json_string(const QString& text);
 QByteArray json_profile(ProfileType profile);
 QByteArray json_colors(const WedgeColors& colors);
 QByteArray json_numbers(const std::vector<int>& numbers);
+// Seconds in their shortest form that reads back as the same double ("12.5", "3").
+QByteArray json_seconds(double seconds);
 
 // Values read back. An unknown or missing profile gives nothing; colours give an empty list with
 // `error` set when `value` is not 1 to 3600 lists of three whole numbers 0 to 255.

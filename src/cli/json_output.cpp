@@ -5,7 +5,8 @@ namespace tondoreel {
 QByteArray json_result_line(const QString& video, ProfileType profile,
                             const std::optional<QString>& output, const WedgeColors& colors,
                             const ExtractionReport* report, std::optional<std::uint64_t> seed,
-                            ColorReading reading) {
+                            ColorReading reading, const std::optional<TimeSpan>& range,
+                            const std::optional<VideoRect>& crop) {
     JsonLine line;
     line.add(json_key::VIDEO, json_string(video)).add(json_key::PROFILE, json_profile(profile));
     if (seed) {
@@ -16,6 +17,14 @@ QByteArray json_result_line(const QString& video, ProfileType profile,
         const std::string_view name = reading_name(reading);
         line.add(json_key::READING,
                  json_string(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+    }
+    // Absent unless asked for, as the reading is.
+    if (range) {
+        line.add(json_key::RANGE,
+                 '[' + json_seconds(range->begin) + ',' + json_seconds(range->end) + ']');
+    }
+    if (crop) {
+        line.add(json_key::CROP, json_numbers({crop->x, crop->y, crop->width, crop->height}));
     }
     line.add(json_key::OUTPUT, output ? json_string(*output) : QByteArray("null"));
     if (report) {

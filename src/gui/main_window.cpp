@@ -149,7 +149,7 @@ QGroupBox* MainWindow::_build_settings_group() {
     profile_desc = styled_label("profile_desc", QString(), styles::PROFILE_DESCRIPTION);
     profile_desc->setWordWrap(false);
     _update_profile_description();
-    settings_layout->addWidget(profile_desc);
+    settings_layout->addLayout(_description_and_shape_row());
 
     settings_layout->addLayout(_build_settings_row2());
     return settings_group;
@@ -201,7 +201,15 @@ QHBoxLayout* MainWindow::_build_settings_row2() {
     row2->addWidget(
         styled_label("cpu_hint", "(Lower = slower but less system impact)", styles::CPU_HINT));
     row2->addStretch();
-    _add_shape_setting(row2);
+    // At the row's end, under the settings above it: a row of its own below Transparent would
+    // make the window's content taller than the window opens.
+    crop_bars_check = new QCheckBox(QStringLiteral("Ignore black bars"));
+    crop_bars_check->setObjectName("crop_bars_check");
+    crop_bars_check->setToolTip(QStringLiteral(
+        "Leave letterbox and pillarbox bars out of the colours, found in frames spread over "
+        "each video"));
+    crop_bars_check->setChecked(false);
+    row2->addWidget(crop_bars_check);
     return row2;
 }
 

@@ -59,7 +59,8 @@ public:
     QComboBox* profile_combo = nullptr;
     QComboBox* output_combo = nullptr;
     QCheckBox* transparent_check = nullptr;
-    QComboBox* shape_combo = nullptr;  // "Disc" or "Strip" (main_window_shape.cpp)
+    QCheckBox* crop_bars_check = nullptr;  // "Ignore black bars", at the end of the CPU row
+    QComboBox* shape_combo = nullptr;      // "Disc" or "Strip" (main_window_shape.cpp)
     QLabel* profile_desc = nullptr;
     QSlider* cpu_slider = nullptr;
     QLabel* cpu_value_label = nullptr;
@@ -105,7 +106,7 @@ private:
     std::optional<std::filesystem::path> _get_output_folder() const;
 
     // The palette's shape (main_window_shape.cpp).
-    void _add_shape_setting(QHBoxLayout* row);
+    QHBoxLayout* _description_and_shape_row();
     void _shape_changed(int index);
     PaletteShape _get_palette_shape() const;
 

@@ -66,7 +66,8 @@ void MainWindow::_start_processing() {
                                .palette_form = {.shape = _get_palette_shape()},
                                .profile_type = _get_profile_type(),
                                .cpu_limit = _get_cpu_limit(),
-                               .read_timeout = _read_timeout};
+                               .read_timeout = _read_timeout,
+                               .crop_bars = crop_bars_check->isChecked()};
     worker = new ProcessingWorker(plan_queue(video_files, settings), this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &ProcessingWorker::file_started, this, &MainWindow::_on_file_started);

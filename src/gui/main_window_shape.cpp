@@ -1,5 +1,6 @@
 // The palette's shape: the disc, or the strip of bands from left to right. It sits at the right
-// end of the CPU row, so the columns above keep their places and the window its height.
+// end of the profile's description line, where the settings have room to spare: the columns
+// above keep their places, the CPU row its width and the window its height.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ constexpr PaletteShape SHAPE_ITEMS[] = {PaletteShape::DISC, PaletteShape::STRIP}
 
 }  // namespace
 
-void MainWindow::_add_shape_setting(QHBoxLayout* row) {
+QHBoxLayout* MainWindow::_description_and_shape_row() {
     shape_combo = new QComboBox;
     shape_combo->setObjectName("shape_combo");
     shape_combo->addItems({QStringLiteral("Disc"), QStringLiteral("Strip")});
@@ -25,17 +26,21 @@ void MainWindow::_add_shape_setting(QHBoxLayout* row) {
     shape_combo->setToolTip(
         QStringLiteral("Strip: one band per wedge from left to right, a quarter as high as "
                        "wide, saved as \u2026_strip.png beside the disc's file"));
-
-    // As tall as the row it joins makes it, not taller, so that no other widget of the window
-    // moves or shrinks.
+    // As tall as the description line makes the row, not taller, so that no other widget of
+    // the window moves or shrinks.
     shape_combo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-
     connect(shape_combo, &QComboBox::currentIndexChanged, this, &MainWindow::_shape_changed);
 
     auto* caption = new QLabel(QStringLiteral("Shape:"));
     caption->setObjectName("shape_label");
+
+    auto* row = new QHBoxLayout;
+    row->setObjectName("description_row");
+    row->addWidget(profile_desc);
+    row->addStretch();
     row->addWidget(caption);
     row->addWidget(shape_combo);
+    return row;
 }
 
 // A strip covers its whole image: it has no background for "Transparent" to change, which is

@@ -1,5 +1,6 @@
-// The window's palette shape: its place at the end of the CPU row, its default, what a run
-// reads from it and the strip a run then writes beside the disc of an earlier run.
+// The window's palette shape: its place at the end of the profile's description line, its
+// default, what a run reads from it and the strip a run then writes beside the disc of an
+// earlier run.
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,24 +53,25 @@ class ShapeSettingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void the_shape_sits_at_the_end_of_the_cpu_row_and_moves_nothing_else();
+    void the_shape_ends_the_description_line_and_moves_nothing_else();
     void a_run_reads_the_shape_chosen_when_it_starts();
     void a_strip_run_writes_the_strip_beside_the_disc();
 };
 
-void ShapeSettingTest::the_shape_sits_at_the_end_of_the_cpu_row_and_moves_nothing_else() {
+void ShapeSettingTest::the_shape_ends_the_description_line_and_moves_nothing_else() {
     MainWindow window;
     window.show();
     auto* settings = window.findChild<QVBoxLayout*>("settings_layout");
     QVERIFY(settings != nullptr);
     QCOMPARE(settings->count(), 3);  // no row of its own: the window keeps its height
-    auto* row2 = window.findChild<QHBoxLayout*>("row2");
-    QVERIFY(row2 != nullptr);
-    QCOMPARE(row2->count(), 7);
-    QCOMPARE(row2->itemAt(3)->widget()->objectName(), QStringLiteral("cpu_hint"));
-    QVERIFY(row2->itemAt(4)->spacerItem() != nullptr);
-    QCOMPARE(qobject_cast<QLabel*>(row2->itemAt(5)->widget())->text(), QStringLiteral("Shape:"));
-    QCOMPARE(row2->itemAt(6)->widget(), window.shape_combo);
+    auto* row = qobject_cast<QHBoxLayout*>(settings->itemAt(1)->layout());
+    QVERIFY(row != nullptr);
+    QCOMPARE(row->objectName(), QStringLiteral("description_row"));
+    QCOMPARE(row->count(), 4);
+    QCOMPARE(row->itemAt(0)->widget(), window.profile_desc);
+    QVERIFY(row->itemAt(1)->spacerItem() != nullptr);
+    QCOMPARE(qobject_cast<QLabel*>(row->itemAt(2)->widget())->text(), QStringLiteral("Shape:"));
+    QCOMPARE(row->itemAt(3)->widget(), window.shape_combo);
 
     QCOMPARE(window.shape_combo->count(), 2);
     QCOMPARE(window.shape_combo->itemText(0), QStringLiteral("Disc"));
@@ -78,13 +80,14 @@ void ShapeSettingTest::the_shape_sits_at_the_end_of_the_cpu_row_and_moves_nothin
     QVERIFY(!window.shape_combo->isEditable());
     QVERIFY(window.shape_combo->toolTip().contains(QStringLiteral("_strip.png")));
 
-    // The four columns of the first row are where they were, and the control at the right
-    // edge of the settings, as tall as the row it joins.
-    QCOMPARE(window.findChild<QHBoxLayout*>("row1")->count(), 5);
-    QVERIFY(window.shape_combo->geometry().left() > window.cpu_slider->geometry().right());
+    // The description keeps its line, at the left; the control sits at the right edge of the
+    // settings, no taller than the line was.
+    QVERIFY(window.profile_desc->text().endsWith(QStringLiteral("bold results")));
+    QVERIFY(window.shape_combo->geometry().left() > window.profile_desc->geometry().right());
     QVERIFY(window.shape_combo->geometry().right() > window.width() / 2);
-    // No taller than the row was: the window keeps every other widget's size.
-    QCOMPARE(row2->geometry().height(), window.cpu_slider->sizeHint().height());
+    QCOMPARE(row->geometry().height(), window.profile_desc->sizeHint().height());
+    QCOMPARE(window.findChild<QHBoxLayout*>("row1")->count(), 5);
+    QVERIFY(window.centralWidget()->minimumSizeHint().height() <= 750);
 }
 
 void ShapeSettingTest::a_run_reads_the_shape_chosen_when_it_starts() {

@@ -284,3 +284,117 @@ TEST_F(OddHdrFiles, DamagedFileGivesColoursOrANamedError) {
 
 }  // namespace
 }  // namespace tondoreel
+
+namespace tondoreel {
+namespace {
+
+struct DetailedMaster {
+    const char* name;
+    const char* source;  // an ffmpeg lavfi source of 1280 × 720 at 5 frames a second
+};
+
+// Hues swept across the picture and over time, every other pixel black (a checkerboard of one
+// pixel), and a zooming fractal: detail at the finest scale, saturated.
+const DetailedMaster DETAILED_MASTERS[] = {
+    {"hue_card",
+     "nullsrc=s=1280x720:r=5:d=2,format=gbrp,"
+     "geq=r='(128+127*sin(2*PI*(X/W*8+Y/H*2+T/2)))*mod(X+Y,2)':"
+     "g='(128+127*sin(2*PI*(X/W*8+Y/H*2+T/2)+2.094))*mod(X+Y,2)':"
+     "b='(128+127*sin(2*PI*(X/W*8+Y/H*2+T/2)+4.189))*mod(X+Y,2)'"},
+    {"fractal", "mandelbrot=s=1280x720:r=5,trim=duration=2"},
+};
+
+class DetailedHdr : public ::testing::TestWithParam<DetailedMaster> {};
+
+// Detail averages as its SDR rendition does: the pixels are tone-mapped before the scan
+// averages them (each pixel of a detailed block), so a PQ rendition's Average and Median
+// palettes lie within 4 levels (median wedge) and 10 (every wedge) of the master's. Averaging
+// the PQ code values of 128 × 128 blocks first darkened the checkerboard's wedges by 25 levels.
+// The master and its rendition keep full chroma (4:4:4), so that only the averaging is judged,
+// and the rendition's MaxCLL says truly that its brightest pixel is reference white: its curve
+// then compresses nothing.
+TEST_P(DetailedHdr, AveragesAsItsSdrRendition) {
+    const testing::TempDir dir;
+    const DetailedMaster& m = GetParam();
+    const auto master = dir.path() / "master.mp4";
+    if (!testing::run_ffmpeg({"-f", "lavfi", "-i", m.source, "-vf", "format=yuv444p", "-c:v",
+                              "libx264", "-qp", "0", "-colorspace", "smpte170m", "-color_primaries",
+                              "bt709", "-color_trc", "bt709", master.string()})) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const auto hdr = dir.path() / "hdr.mkv";
+    const std::string to_pq =
+        "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+        "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv444p10le";
+    ASSERT_TRUE(testing::run_ffmpeg({"-i", master.string(), "-vf", to_pq, "-c:v", "libx265",
+                                     "-x265-params", "log-level=error:lossless=1:max-cll=203,100",
+                                     "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                                     "-colorspace", "bt2020nc", hdr.string()}));
+    for (const ProfileType profile : {ProfileType::AVERAGE, ProfileType::MEDIAN}) {
+        SCOPED_TRACE(display_name(profile));
+        VideoProcessor processor(1.0);
+        const Extraction sdr = processor.extract(master, profile, 10);
+        const Extraction mapped = processor.extract(hdr, profile, 10);
+        ASSERT_EQ(mapped.reading, ColorReading::tone_mapped);
+        ASSERT_EQ(mapped.colors.size(), 10u);
+        const std::vector<int> d = wedge_distances(mapped.colors, sdr.colors);
+        EXPECT_LE(d[d.size() / 2], 4);
+        EXPECT_LE(d.back(), 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masters, DetailedHdr, ::testing::ValuesIn(DETAILED_MASTERS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Brightness tags that cannot be true (MaxCLL and mastering peak of 1 cd/m²; a mastering display
+// of 4000 cd/m² whose black is 5000) are left out: the palette is the untagged rendition's, to
+// the level. Taken at their word the first gave a near-black palette, the second the
+// compression of a 4000 cd/m² peak.
+TEST_F(OddHdrFiles, BrightnessTagsThatCannotBeTrueAreIgnored) {
+    const Extraction untagged = extract(_pq, {}, ProfileType::AVERAGE);
+    const std::string display =
+        "hdr10=1:master-display=G(13250,34500)B(7500,3000)"
+        "R(34000,16000)WP(15635,16450)";
+    for (const std::string& tags :
+         {display + "L(10000,1):max-cll=1,1", display + "L(40000000,50000000)"}) {
+        SCOPED_TRACE(tags);
+        const auto path = _dir.path() / "absurd.mkv";
+        const std::string to_pq =
+            "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+            "zscale=p=2020:t=smpte2084:m=2020_ncl:r=limited:npl=203,format=yuv420p10le";
+        const std::string params =
+            "log-level=error:lossless=1:colorprim=bt2020:colormatrix=bt2020nc:transfer=smpte2084:" +
+            tags;
+        ASSERT_TRUE(testing::run_ffmpeg({"-i", _master.string(), "-vf", to_pq, "-c:v", "libx265",
+                                         "-x265-params", params, "-color_primaries", "bt2020",
+                                         "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
+                                         "-color_range", "tv", path.string()}));
+        const Extraction tagged = extract(path, {}, ProfileType::AVERAGE);
+        EXPECT_EQ(tagged.reading, ColorReading::tone_mapped);
+        EXPECT_EQ(tagged.colors, untagged.colors);
+    }
+}
+
+// A planar R'G'B' HDR stream (gbrp10le, as RGB masters are coded) is tone-mapped as its Y'CbCr
+// rendition is: R'G'B' needs no matrix. It failed as an unsupported pixel format.
+TEST_F(OddHdrFiles, PlanarRgbStreamIsToneMapped) {
+    const auto path = _dir.path() / "gbrp10.mkv";
+    const std::string to_pq_rgb =
+        "zscale=tin=709:min=170m:pin=709:rin=limited:t=linear:p=709,format=gbrpf32le,"
+        "zscale=p=2020:t=smpte2084:npl=203:r=full,format=gbrp10le";
+    ASSERT_TRUE(testing::run_ffmpeg({"-i", _master.string(), "-vf", to_pq_rgb, "-c:v", "libx265",
+                                     "-x265-params", "log-level=error:lossless=1",
+                                     "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                                     "-colorspace", "rgb", "-color_range", "pc", path.string()}));
+    const Extraction sdr = extract(_master, {}, ProfileType::AVERAGE);
+    const Extraction mapped = extract(path, {}, ProfileType::AVERAGE);
+    EXPECT_EQ(mapped.reading, ColorReading::tone_mapped);
+    ASSERT_EQ(mapped.colors.size(), static_cast<std::size_t>(WEDGES));
+    EXPECT_TRUE(mapped.report.all_frames_read());
+    const std::vector<int> d = wedge_distances(mapped.colors, sdr.colors);
+    EXPECT_LE(d[d.size() / 2], 4);
+    EXPECT_LE(d.back(), 10);
+}
+
+}  // namespace
+}  // namespace tondoreel

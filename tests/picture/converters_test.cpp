@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture/frame_converter.h"
+#include "core/picture/full_picture.h"
 #include "core/picture/shrunk_picture.h"
+#include "core/picture/transfer_curves.h"
 #include "core/picture/unsupported_pixel_format.h"
 #include "decoded_pictures.h"
 #include "ffmpeg_fixtures.h"
@@ -131,16 +138,26 @@ TEST(FrameConverters, GreyPicturesReadAsGrey) {
         EXPECT_LE(farthest(centre_bgr(*shown, *picture), 128, 128, 128), 1);
         fill_component(*picture, 0, (16 + 219 * 58 / 100) * scale);
         const auto mapped = make_tone_map_converter(stream(16, 9, 9, 1, 64, 36), SIDE);
-        EXPECT_LE(farthest(centre_bgr(*mapped, *picture), 255, 255, 255), 4);
+        EXPECT_LE(farthest(centre_bgr(*mapped, *picture), 230, 230, 230), 4);
     }
 }
 
-TEST(FrameConverters, ShrinkBeforeTheColourWork) {
+// The shown colours are worked out on a picture shrunk first; the tone mapping converts every
+// pixel of pictures up to 720 × 576, of larger ones blocks of 2 × 2 (1080p) or 4 × 4 (4K), and
+// the scan averages its SDR values.
+TEST(FrameConverters, ShownShrinksFirstToneMappedConvertsPixels) {
     const auto picture = flat_picture(AV_PIX_FMT_YUV420P10LE, 3840, 2160, 502, 512, 512);
-    const auto converter = make_tone_map_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE);
     cv::Mat bgr;
-    converter->convert(*picture, bgr);
+    make_shown_color_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE)->convert(*picture, bgr);
     EXPECT_EQ(bgr.size(), cv::Size(8 * SIDE, 8 * SIDE));
+    make_tone_map_converter(stream(16, 9, 9, 1, 3840, 2160), SIDE)->convert(*picture, bgr);
+    EXPECT_EQ(bgr.size(), cv::Size(960, 540));
+    for (const auto& [size, shift] :
+         {std::pair{cv::Size(720, 576), 0}, std::pair{cv::Size(1280, 720), 1},
+          std::pair{cv::Size(1920, 1080), 1}, std::pair{cv::Size(3840, 2160), 2},
+          std::pair{cv::Size(7680, 4320), 3}, std::pair{cv::Size(16, 100000), 0}}) {
+        EXPECT_EQ(block_shift(size.width, size.height, SIDE), shift) << size;
+    }
     // A picture smaller than that keeps its size, and one smaller than the thumbnail grows to it.
     EXPECT_EQ(shrunk_size(64, 36, SIDE), cv::Size(64, 36));
     EXPECT_EQ(shrunk_size(8, 4000, SIDE), cv::Size(SIDE, 8 * SIDE));
@@ -149,7 +166,7 @@ TEST(FrameConverters, ShrinkBeforeTheColourWork) {
 TEST(FrameConverters, UnknownPixelFormatsAreNamed) {
     const StreamColor hdr = stream(16, 9, 9, 1, 64, 36);
     for (const AVPixelFormat format :
-         {AV_PIX_FMT_RGB24, AV_PIX_FMT_GBRP, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8}) {
+         {AV_PIX_FMT_RGB24, AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_PAL8, AV_PIX_FMT_GBRPF32LE}) {
         const auto picture = make_picture(format, 64, 36);
         const std::string name = av_get_pix_fmt_name(format);
         for (const auto& converter :
@@ -165,6 +182,32 @@ TEST(FrameConverters, UnknownPixelFormatsAreNamed) {
     }
 }
 
+// Planar R'G'B' needs no matrix: BT.709 orange in gbrp and gbrp10le, full range as untagged
+// R'G'B' is, and limited when tagged so, reads as orange when shown.
+TEST(ShownColorConverter, ReadsPlanarRgb) {
+    struct Case {
+        AVPixelFormat format;
+        int range;  // AVColorRange
+    };
+    for (const Case c :
+         {Case{AV_PIX_FMT_GBRP, 0}, Case{AV_PIX_FMT_GBRP10LE, 2}, Case{AV_PIX_FMT_GBRP10LE, 1}}) {
+        SCOPED_TRACE(::testing::Message() << av_get_pix_fmt_name(c.format) << " " << c.range);
+        const bool wide = c.format == AV_PIX_FMT_GBRP10LE;
+        const double scale = wide ? 4.0 : 1.0;
+        const auto code = [&](double v) {
+            return static_cast<int>(
+                std::lround(c.range == 1 ? (16 + 219 * v) * scale : v * (wide ? 1023 : 255)));
+        };
+        auto picture = make_picture(c.format, 1280, 720);
+        fill_component(*picture, 0, code(1.0));
+        fill_component(*picture, 1, code(165.0 / 255.0));
+        fill_component(*picture, 2, code(0.0));
+        const auto converter =
+            make_shown_color_converter(stream(1, 1, 0, c.range, 1280, 720), SIDE);
+        EXPECT_LE(farthest(centre_bgr(*converter, *picture), 255, 165, 0), 1);
+    }
+}
+
 struct GreyCase {
     const char* name;
     int transfer;
@@ -173,12 +216,13 @@ struct GreyCase {
     int tolerance;
 };
 
-// BT.2408's signal levels: HDR reference white (PQ 58 %, HLG 75 %) is SDR white, and the 18 %
-// grey card (PQ 38 %, HLG 38 %, 26 cd/m²) is SDR's 18 % grey, (26/203)^(1/2.4) of full scale.
+// BT.2408's signal levels: the 18 % grey card (PQ 38 %, HLG 38 %, 26 cd/m²) is below the knee,
+// SDR's 18 % grey, (26/203)^(1/2.4) of full scale; HDR reference white (PQ 58 %, HLG 75 %) is
+// compressed with the highlights above it, from a peak of 1000 cd/m² to 230 (159 cd/m²).
 TEST(ToneMapConverter, ReferenceLevelsLandOnTheirSdrValues) {
     const GreyCase cases[] = {
-        {"PQ reference white", 16, 64 + 876 * 58 / 100, 255, 3},
-        {"HLG reference white", 18, 64 + 876 * 75 / 100, 255, 3},
+        {"PQ reference white", 16, 64 + 876 * 58 / 100, 230, 3},
+        {"HLG reference white", 18, 64 + 876 * 75 / 100, 230, 3},
         {"PQ grey card", 16, 64 + 876 * 38 / 100, 108, 4},
         {"HLG grey card", 18, 64 + 876 * 38 / 100, 108, 6},
         {"black", 16, 64, 0, 0},
@@ -218,7 +262,162 @@ TEST(ToneMapConverter, EightBitPicturesOfAnHdrStream) {
     StreamColor color = stream(16, 9, 9, 1, 64, 36);
     color.bit_depth = 10;  // what the tags claimed
     const cv::Vec3b bgr = centre_bgr(*make_tone_map_converter(color, SIDE), *picture);
-    EXPECT_LE(farthest(bgr, 255, 255, 255), 4);
+    EXPECT_LE(farthest(bgr, 230, 230, 230), 4);
+}
+
+// A picture of PQ light in BT.2020, each component `nits` cd/m², in 10-bit limited Y'CbCr.
+testing::FramePtr pq_picture(AVPixelFormat format, double r, double g, double b) {
+    const double pr = light_to_pq(r), pg = light_to_pq(g), pb = light_to_pq(b);
+    const double y = 0.2627 * pr + 0.6780 * pg + 0.0593 * pb;
+    const auto code = [](double v) { return static_cast<int>(std::lround(v)); };
+    return flat_picture(format, 64, 36, code(64 + 876 * y), code(512 + 896 * (pb - y) / 1.8814),
+                        code(512 + 896 * (pr - y) / 1.4746));
+}
+
+cv::Vec3b pq_colour(FrameConverter& converter, double r, double g, double b) {
+    return centre_bgr(converter, *pq_picture(AV_PIX_FMT_YUV420P10LE, r, g, b));
+}
+
+StreamColor pq_stream(std::optional<double> peak) {
+    StreamColor color = stream(16, 9, 9, 1, 64, 36);
+    color.mastering_peak = peak;
+    return color;
+}
+
+// A block holding detail gets the mean of its pixels' SDR values, at 720p (blocks of 2 × 2) and
+// at 4K (4 × 4): a checkerboard of single pixels, black and a bright saturated colour, reads as
+// the mean of the two colours read flat, not as the far darker colour of its mean code values;
+// a smooth picture reads as its colour.
+TEST(ToneMapConverter, DetailedBlocksAverageTheirPixelsSdrValues) {
+    const double r = light_to_pq(600.0), g = light_to_pq(150.0), b = light_to_pq(40.0);
+    const double y = 0.2627 * r + 0.6780 * g + 0.0593 * b;
+    const int colour[3] = {static_cast<int>(std::lround(64 + 876 * y)),
+                           static_cast<int>(std::lround(512 + 896 * (b - y) / 1.8814)),
+                           static_cast<int>(std::lround(512 + 896 * (r - y) / 1.4746))};
+    const int black[3] = {64, 512, 512};
+    for (const cv::Size size : {cv::Size(1280, 720), cv::Size(3840, 2160)}) {
+        SCOPED_TRACE(size);
+        const StreamColor color = stream(16, 9, 9, 1, size.width, size.height);
+        const auto converter = make_tone_map_converter(color, SIDE);
+        const auto flat_colour =
+            centre_bgr(*converter, *flat_picture(AV_PIX_FMT_YUV444P10LE, size.width, size.height,
+                                                 colour[0], colour[1], colour[2]));
+        const auto flat_black =
+            centre_bgr(*converter, *flat_picture(AV_PIX_FMT_YUV444P10LE, size.width, size.height,
+                                                 black[0], black[1], black[2]));
+        auto checker = make_picture(AV_PIX_FMT_YUV444P10LE, size.width, size.height);
+        for (int c = 0; c < 3; ++c) {
+            for (int row = 0; row < size.height; ++row) {
+                auto* line = reinterpret_cast<std::uint16_t*>(
+                    checker->data[c] + static_cast<std::ptrdiff_t>(row) * checker->linesize[c]);
+                for (int col = 0; col < size.width; ++col) {
+                    line[col] = static_cast<std::uint16_t>((row + col) % 2 ? colour[c] : black[c]);
+                }
+            }
+        }
+        const cv::Vec3b mixed = centre_bgr(*converter, *checker);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_LE(std::abs(2 * mixed[c] - flat_colour[c] - flat_black[c]), 2) << c;
+        }
+        EXPECT_GT(int(flat_colour[2]), 200);  // bright enough for the mean of codes to be far off
+    }
+}
+
+// Highlights are compressed, not clipped: greys from 100 to 4000 cd/m² stay at least 3 levels
+// apart and land where the player's static BT.2390 rendering puts them (greys of 203, 400, 1000
+// and 4000 cd/m² at 199, 222, 243 and 255 when it takes the peak as 10,000 cd/m²).
+TEST(ToneMapConverter, HighlightStepsStayApartAndInOrder) {
+    struct Ladder {
+        double peak;
+        int levels[5];  // 100, 203, 400, 1000, 4000 cd/m²
+    };
+    for (const Ladder& ladder :
+         {Ladder{10000.0, {169, 199, 222, 243, 255}}, Ladder{4000.0, {178, 210, 233, 250, 255}}}) {
+        SCOPED_TRACE(ladder.peak);
+        const auto converter = make_tone_map_converter(pq_stream(ladder.peak), SIDE);
+        int previous = -3;
+        int step = 0;
+        for (const double nits : {100.0, 203.0, 400.0, 1000.0, 4000.0}) {
+            const cv::Vec3b grey = pq_colour(*converter, nits, nits, nits);
+            EXPECT_LE(farthest(grey, ladder.levels[step], ladder.levels[step], ladder.levels[step]),
+                      2)
+                << nits << ": " << int(grey[2]);
+            EXPECT_GE(grey[1] - previous, 3) << nits;
+            previous = grey[1];
+            ++step;
+        }
+    }
+}
+
+// Coloured highlights keep their order and their hue, and whiten as they brighten: orange
+// (candle flames) and skin from reference white to 10,000 cd/m², each component at least as
+// bright as the step below, the brightest step near white.
+TEST(ToneMapConverter, ColouredHighlightsWhitenInOrder) {
+    const auto converter = make_tone_map_converter(pq_stream(10000.0), SIDE);
+    struct Hue {
+        const char* name;
+        double g, b;  // share of red
+    };
+    for (const Hue hue : {Hue{"orange", 0.4, 0.1}, Hue{"skin", 0.7, 0.55}}) {
+        SCOPED_TRACE(hue.name);
+        cv::Vec3b previous = pq_colour(*converter, 203.0, 203.0 * hue.g, 203.0 * hue.b);
+        const cv::Vec3b first = previous;
+        for (double nits = 203.0 * 1.5; nits <= 10000.0; nits *= 1.5) {
+            const cv::Vec3b c = pq_colour(*converter, nits, nits * hue.g, nits * hue.b);
+            EXPECT_GT(int(c[0]) + c[1] + c[2], int(previous[0]) + previous[1] + previous[2])
+                << nits;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GE(c[k], previous[k]) << nits << " " << k;
+            }
+            EXPECT_GE(c[2], c[1]);  // red, then green, then blue, as the light has them
+            EXPECT_GE(c[1], c[0]);
+            previous = c;
+        }
+        EXPECT_GT(previous[0] - first[0], 60);  // the blue of the brightest has risen: whiter
+    }
+}
+
+// Brightness tags that cannot be true (a peak or MaxCLL of 1 cd/m², a mastering black above its
+// peak) are left out: the pictures read exactly as those of an untagged stream.
+TEST(ToneMapConverter, BrightnessTagsThatCannotBeTrueAreIgnored) {
+    const auto untagged = make_tone_map_converter(pq_stream(std::nullopt), SIDE);
+    StreamColor absurd_light = pq_stream(1.0);
+    absurd_light.mastering_black = 0.0001;
+    absurd_light.max_content_light = 1.0;
+    StreamColor absurd_black = pq_stream(1000.0);
+    absurd_black.mastering_black = 4000.0;
+    absurd_black.max_content_light = 1.0;
+    for (const StreamColor& color : {absurd_light, absurd_black}) {
+        const auto tagged = make_tone_map_converter(color, SIDE);
+        for (const double nits : {5.0, 60.0, 203.0, 600.0, 4000.0}) {
+            SCOPED_TRACE(nits);
+            EXPECT_EQ(pq_colour(*tagged, nits, nits * 0.5, nits * 0.2),
+                      pq_colour(*untagged, nits, nits * 0.5, nits * 0.2));
+        }
+    }
+}
+
+// Planar R'G'B' (gbrp10le, gbrp) needs no matrix: it reads as the same light in Y'CbCr does.
+TEST(ToneMapConverter, ReadsPlanarRgb) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_GBRP10LE, AV_PIX_FMT_GBRP}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        const int top = format == AV_PIX_FMT_GBRP ? 255 : 1023;
+        StreamColor color = stream(16, 9, 0, 0, 64, 36);
+        const auto converter = make_tone_map_converter(color, SIDE);
+        const auto ycbcr = make_tone_map_converter(stream(16, 9, 9, 1, 64, 36), SIDE);
+        for (const double nits : {10.0, 100.0, 400.0}) {
+            auto picture = make_picture(format, 64, 36);
+            const double r = light_to_pq(nits), g = light_to_pq(nits * 0.6),
+                         b = light_to_pq(nits * 0.3);
+            const auto code = [&](double v) { return static_cast<int>(std::lround(v * top)); };
+            fill_component(*picture, 0, code(r));
+            fill_component(*picture, 1, code(g));
+            fill_component(*picture, 2, code(b));
+            const cv::Vec3b got = centre_bgr(*converter, *picture);
+            const cv::Vec3b want = pq_colour(*ycbcr, nits, nits * 0.6, nits * 0.3);
+            EXPECT_LE(farthest(got, want[2], want[1], want[0]), top == 255 ? 3 : 1) << nits;
+        }
+    }
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ struct Rendition {
     bool mastering_metadata;
 };
 
-// Renders `master` into HDR as a colourist's tools do (zimg, through linear light): BT.2020
+// Renders `master` into HDR as a colourist's tools do, through linear light: BT.2020
 // primaries and matrix, 10-bit, limited range, SDR white at reference white (203 cd/m², PQ
-// 58 %, HLG 75 %), with ST 2086 mastering metadata and content light levels when asked.
+// 58 %, HLG 75 %), with ST 2086 mastering metadata and content light levels when asked. PQ is
+// rendered by zimg; HLG by write_hdr_clip (linear_light_clips.h), with the OOTF on luminance.
 void make_hdr_rendition(const std::filesystem::path& master, const std::filesystem::path& path,
                         const Rendition& rendition);
 

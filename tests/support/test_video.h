@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <opencv2/core/types.hpp>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,15 @@ void write_flat_video(const std::filesystem::path& path, RgbColor color, int cou
 // different draws.
 void write_busy_video(const std::filesystem::path& path, int count, const VideoSpec& spec = {},
                       unsigned pattern = 1);
+
+// `count` frames whose picture is a flat colour on its left two fifths and a gradient on the
+// rest, brighter to the right and more saturated towards the bottom, both changing with the
+// frame's time, so that every wedge tells where in the clip it was read and the profiles that
+// take a share of the pixels (Vibrant, Highlight) move when black pixels join them. Outside
+// `picture` the frames are black (letterbox or pillarbox bars); an empty `picture` is the whole
+// frame. The picture depends on its own size alone, so a barred clip's picture is the clip of that
+// picture without bars.
+void write_time_hue_video(const std::filesystem::path& path, int count, const VideoSpec& spec,
+                          cv::Rect picture = {});
 
 }  // namespace tondoreel::testing

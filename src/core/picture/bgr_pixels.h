@@ -10,7 +10,8 @@
 namespace tondoreel {
 
 // Writes the 8-bit BGR image of a shrunk picture: `coded_to_sdr` takes each pixel's coded
-// R'G'B' (as `coding` reads it) to SDR BT.709 values on the 0–1 scale, which are rounded.
+// R'G'B' (as `coding` reads it; planar R'G'B' with its range alone) to SDR BT.709 values on the
+// 0–1 scale, which are rounded.
 template <typename CodedToSdr>
 void write_bgr(const ShrunkPicture& picture, YcbcrCoding coding, CodedToSdr coded_to_sdr,
                cv::Mat& bgr) {
@@ -23,7 +24,8 @@ void write_bgr(const ShrunkPicture& picture, YcbcrCoding coding, CodedToSdr code
         auto* out = bgr.ptr<cv::Vec3b>(row);
         for (int col = 0; col < bgr.cols; ++col) {
             const std::array<double, 3> rgb =
-                coded_to_sdr(to_coded_rgb(coding, y[col], cb[col], cr[col]));
+                coded_to_sdr(picture.rgb ? planar_rgb_signal(coding, y[col], cb[col], cr[col])
+                                         : to_coded_rgb(coding, y[col], cb[col], cr[col]));
             for (int c = 0; c < 3; ++c) {
                 const double v = std::round(std::clamp(rgb[c], 0.0, 1.0) * 255.0);
                 out[col][2 - c] = static_cast<unsigned char>(v);

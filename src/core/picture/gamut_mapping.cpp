@@ -81,6 +81,17 @@ std::optional<Matrix3> primaries_to_bt709(int primaries) {
     return std::nullopt;
 }
 
+LinearRgb luminance_weights(int primaries) {
+    Primaries chosen = BT709;
+    for (const Primaries& p : KNOWN_PRIMARIES) {
+        if (p.code == primaries) {
+            chosen = p;
+        }
+    }
+    const Matrix3 m = rgb_to_xyz(chosen);
+    return {m[3], m[4], m[5]};
+}
+
 LinearRgb bring_into_gamut(LinearRgb rgb) {
     const double luma = std::max(KR * rgb[0] + KG * rgb[1] + KB * rgb[2], 0.0);
     const double lowest = std::min({rgb[0], rgb[1], rgb[2]});

@@ -13,6 +13,8 @@ namespace tondoreel {
 
 namespace {
 
+constexpr int RANGE_LIMITED = 1;
+
 // Pictures as a player shows them on an SDR BT.709 display: Y'CbCr read with the stream's own
 // matrix and range, and, for a stream in other primaries than BT.709's, the colours carried to
 // BT.709 through display light. Streams in BT.709 keep their coded values.
@@ -27,7 +29,11 @@ public:
 
     void convert(const AVFrame& picture, cv::Mat& bgr) override {
         const ShrunkPicture shrunk = shrink_picture(picture, _side);
-        const YcbcrCoding coding = coding_of(_color, shrunk.full_range_format);
+        YcbcrCoding coding = coding_of(_color, shrunk.full_range_format);
+        if (shrunk.rgb) {
+            // R'G'B' samples use the full range unless tagged otherwise.
+            coding.full_range = _color.range != RANGE_LIMITED;
+        }
         write_bgr(
             shrunk, coding, [&](const CodedRgb& coded) { return shown(coded); }, bgr);
     }

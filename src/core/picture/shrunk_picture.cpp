@@ -25,8 +25,28 @@ std::string format_name(int format) {
     return name != nullptr ? name : "unknown (" + std::to_string(format) + ")";
 }
 
+// Planar R'G'B' (gbrp, gbrp10le, …): one plane per component, each sample on its own.
+bool is_planar_rgb(const AVPixFmtDescriptor& d) {
+    constexpr auto flags = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PLANAR;
+    if ((d.flags & flags) != flags || d.nb_components < 3 || d.comp[0].depth < 8 ||
+        d.comp[0].depth > 16 || (d.flags & (UNREAD_FLAGS & ~AV_PIX_FMT_FLAG_RGB)) != 0) {
+        return false;
+    }
+    const int bytes = d.comp[0].depth > 8 ? 2 : 1;
+    for (int i = 0; i < 3; ++i) {
+        if (d.comp[i].depth != d.comp[0].depth || d.comp[i].step != bytes ||
+            d.comp[i].offset != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const AVPixFmtDescriptor& readable_descriptor(const AVFrame& picture) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+    if (d != nullptr && is_planar_rgb(*d)) {
+        return *d;
+    }
     const bool grey = d != nullptr && d->nb_components == 1;
     if (d == nullptr || (d->flags & UNREAD_FLAGS) != 0 || (d->nb_components < 3 && !grey) ||
         d->comp[0].depth < 8 || d->comp[0].depth > 16) {
@@ -101,6 +121,17 @@ ShrunkPicture shrink_picture(const AVFrame& picture, int side) {
     ShrunkPicture out;
     out.bit_depth = depth;
     out.full_range_format = is_jpeg_format(picture.format);
+    if (is_planar_rgb(d)) {
+        out.rgb = true;
+        const int type = wide ? CV_16UC1 : CV_8UC1;
+        cv::Mat* components[3] = {&out.y, &out.cb, &out.cr};
+        for (int i = 0; i < 3; ++i) {
+            *components[i] =
+                shrunk_float(plane(picture, d.comp[i].plane, picture.width, picture.height, type),
+                             size, d.comp[i].shift);
+        }
+        return out;
+    }
     out.y =
         shrunk_float(plane(picture, 0, picture.width, picture.height, wide ? CV_16UC1 : CV_8UC1),
                      size, d.comp[0].shift);

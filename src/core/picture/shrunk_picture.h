@@ -10,11 +10,13 @@ namespace tondoreel {
 
 // A decoded Y'CbCr picture shrunk by area averaging before any colour work, its three
 // components at one size, as 32-bit floats holding the picture's code values (0 to 1023 for
-// 10 bits, say).
+// 10 bits, say). The shown colours work on it: for SDR streams coded values average much as
+// their colours do. The tone mapping converts the pixels themselves (full_picture.h).
 struct ShrunkPicture {
-    cv::Mat y, cb, cr;
+    cv::Mat y, cb, cr;  // R', G' and B' for planar R'G'B'
     int bit_depth = 8;
     bool full_range_format = false;  // a JPEG pixel format (yuvj420p and its kin)
+    bool rgb = false;                // planar R'G'B' (gbrp10le and its kin)
 };
 
 // The size a picture of `width` × `height` is shrunk to when its thumbnail is `side` pixels
@@ -28,7 +30,8 @@ cv::Size shrunk_size(int width, int height, int side);
 
 // Shrinks the components of `picture` to its shrunk_size for thumbnails `side` pixels square. Takes
 // planar and semi-planar Y'CbCr of 8 to 16 bits, little-endian (yuv420p, yuvj420p, yuv422p10le,
-// yuv444p10le, p010le, nv12, …) and grey of 8 to 16 bits (gray, gray10le, …); throws
+// yuv444p10le, p010le, nv12, …), grey of 8 to 16 bits (gray, gray10le, …) and planar R'G'B' of 8
+// to 16 bits (gbrp, gbrp10le, …); throws
 // UnsupportedPixelFormat for any other.
 ShrunkPicture shrink_picture(const AVFrame& picture, int side);
 

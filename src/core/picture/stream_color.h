@@ -18,8 +18,10 @@ struct StreamColor {
     int height = 0;
     // The profile of the stream's Dolby Vision configuration record, when it has one.
     std::optional<int> dolby_vision_profile;
-    // Mastering display's peak and the content's brightest pixel, in cd/m², when tagged.
+    // Mastering display's peak and black, and the content's brightest pixel, in cd/m², when
+    // tagged, as tagged: stream_peak (stream_peak.h) judges whether they can be true.
     std::optional<double> mastering_peak;
+    std::optional<double> mastering_black;
     std::optional<double> max_content_light;
 
     static constexpr int TRANSFER_PQ = 16;   // SMPTE ST 2084

@@ -6,15 +6,11 @@
 
 namespace tondoreel {
 
-// BT.2390 section 5.4: with E1 the source's PQ value normalised to its peak, the EETF leaves
-// E1 below the knee KS alone and maps [KS, 1] onto [KS, maxLum] with a Hermite spline, where
-// KS = 1.5 maxLum − 0.5. We place the knee at reference white and derive maxLum from it, so
-// that no light an SDR picture can hold is touched.
 ToneCurve::ToneCurve(double source_peak)
     : _source_peak(std::max(source_peak, REFERENCE_WHITE)),
       _source_pq(light_to_pq(_source_peak)),
-      _knee(light_to_pq(REFERENCE_WHITE) / _source_pq),
-      _target((_knee + 0.5) / 1.5) {}
+      _max_lum(light_to_pq(REFERENCE_WHITE) / _source_pq),
+      _knee(1.5 * _max_lum - 0.5) {}
 
 double ToneCurve::map(double light) const {
     // No light beyond the stream's own peak.
@@ -25,21 +21,13 @@ double ToneCurve::map(double light) const {
         const double t2 = t * t;
         const double t3 = t2 * t;
         e2 = (2 * t3 - 3 * t2 + 1) * _knee + (t3 - 2 * t2 + t) * (1.0 - _knee) +
-             (-2 * t3 + 3 * t2) * _target;
+             (-2 * t3 + 3 * t2) * _max_lum;
     }
-    return pq_to_light(e2 * _source_pq) / REFERENCE_WHITE;
+    return std::min(pq_to_light(e2 * _source_pq) / REFERENCE_WHITE, 1.0);
 }
 
-double stream_peak(const StreamColor& color) {
-    if (color.transfer != StreamColor::TRANSFER_PQ) {
-        return DEFAULT_HDR_PEAK;
-    }
-    double peak = color.mastering_peak.value_or(DEFAULT_HDR_PEAK);
-    if (color.max_content_light && *color.max_content_light > 0) {
-        peak = color.mastering_peak ? std::min(peak, *color.max_content_light)
-                                    : *color.max_content_light;
-    }
-    return peak > 0 ? peak : DEFAULT_HDR_PEAK;
+double ToneCurve::knee_light() const {
+    return std::min(pq_to_light(_knee * _source_pq), _source_peak);
 }
 
 }  // namespace tondoreel

@@ -47,6 +47,10 @@ double hlg_system_gamma(double peak) {
     return 1.2 + 0.42 * std::log10(peak / 1000.0);
 }
 
+double hlg_ootf_gain(double scene_luminance, double peak) {
+    return peak * std::pow(std::max(scene_luminance, 0.0), hlg_system_gamma(peak) - 1.0);
+}
+
 double sdr_to_light(double coded) {
     return std::pow(std::clamp(coded, 0.0, 1.0), SDR_GAMMA);
 }

@@ -73,6 +73,15 @@ CodedRgb to_coded_rgb(const YcbcrCoding& coding, double y, double cb, double cr)
     return {r, g, b};
 }
 
+CodedRgb planar_rgb_signal(const YcbcrCoding& coding, double r, double g, double b) {
+    const double scale = static_cast<double>(1 << (coding.bit_depth - 8));
+    const double top = (1 << coding.bit_depth) - 1;
+    const auto signal = [&](double v) {
+        return coding.full_range ? v / top : (v - 16.0 * scale) / (219.0 * scale);
+    };
+    return {signal(r), signal(g), signal(b)};
+}
+
 YcbcrCoding coding_of(const StreamColor& color, bool full_range_format) {
     const Weights w = weights_of(color);
     bool full = full_range_format;

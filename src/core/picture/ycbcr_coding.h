@@ -19,6 +19,8 @@ struct YcbcrCoding {
 using CodedRgb = std::array<double, 3>;
 
 CodedRgb to_coded_rgb(const YcbcrCoding& coding, double y, double cb, double cr);
+// The same for planar R'G'B' code values, which need no matrix: only the range and bit depth.
+CodedRgb planar_rgb_signal(const YcbcrCoding& coding, double r, double g, double b);
 
 // The coding a player applies to a stream's pictures: the tagged matrix (BT.601, BT.709,
 // SMPTE 240M, BT.2020, FCC); untagged, BT.709 for HD pictures (wider than 1024 or taller than

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/color/rgb_color.h"
 #include "core/picture/color_reading.h"
+#include "core/video/picture_crop.h"
+#include "core/video/time_range.h"
 #include "core/video/wedge_times.h"
 
 namespace tondoreel {
@@ -25,7 +28,12 @@ struct Extraction {
     std::vector<RgbColor> colors;
     ExtractionReport report;
     ColorReading reading = ColorReading::plain;  // how the decoded pictures became colours
-    WedgeTimes wedge_times;                      // the running time each wedge covers
+    // The stretch the wedges spanned, when a time range was asked for.
+    std::optional<TimeSpan> range;
+    // The picture inside the black bars, in the video's pixels, when they were looked for (the
+    // whole frame when there were none).
+    std::optional<VideoRect> crop;
+    WedgeTimes wedge_times;  // the running time each wedge covers, range or not
 };
 
 }  // namespace tondoreel

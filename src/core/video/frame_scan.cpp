@@ -33,8 +33,9 @@ public:
     Thumbnailer(const ScanSettings& settings, WedgePools& pools)
         : _size(settings.downsample_size),
           _background(settings.shrink_in_background),
+          _crop(settings.crop),
           _pools(pools),
-          _shrinker(settings.downsample_size) {}
+          _shrinker(settings.downsample_size, settings.crop) {}
 
     // `frame` may get back another buffer, free to decode the next frame into.
     void add(cv::Mat& frame, std::span<const int> wedges) {
@@ -47,7 +48,7 @@ public:
             }
             _background = false;  // no thread to be had: shrink here from now on
         }
-        make_thumbnail(frame, _size, _resized, _rgb);
+        make_thumbnail(frame, _size, _resized, _rgb, _crop);
         _pools.add(_rgb, wedges);
     }
 
@@ -61,6 +62,7 @@ public:
 private:
     const int _size;
     bool _background;
+    const std::optional<PictureCrop> _crop;
     WedgePools& _pools;
     ThumbnailShrinker _shrinker;
     std::span<const int> _pending;  // the wedges of the frame being shrunk

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/video/frame_source.h"
+#include "core/video/picture_crop.h"
 #include "core/video/progress_callback.h"
 #include "core/video/reading_stop.h"
 #include "core/video/sampling_plan.h"
@@ -33,6 +34,8 @@ struct ScanSettings {
     // past it. Every frame before it is read as usual, so a damaged stretch that only looks
     // like the end costs nothing. Without it, or when it knows nothing, every frame is read.
     std::function<std::optional<StreamExtent>()> stream_extent = {};
+    // The picture inside the video's black bars: each thumbnail is made from it alone.
+    std::optional<PictureCrop> crop = std::nullopt;
 };
 
 // What the scan and the reduction share with the extraction that runs them.

@@ -45,9 +45,12 @@ std::int64_t frame_at(double sample_time, double fps, std::int64_t total_frames)
     return std::min(static_cast<std::int64_t>(position), last);
 }
 
-void plan_wedge(SamplingPlan& plan, int wedge, double fps, std::int64_t total_frames) {
-    const double start = static_cast<double>(wedge) * plan.interval_duration;
-    const double end = static_cast<double>(wedge + 1) * plan.interval_duration;
+// `begin` is where the planned stretch starts; adding 0 to the whole video's wedge times leaves
+// every one of them as it is.
+void plan_wedge(SamplingPlan& plan, int wedge, double begin, double fps,
+                std::int64_t total_frames) {
+    const double start = begin + static_cast<double>(wedge) * plan.interval_duration;
+    const double end = begin + static_cast<double>(wedge + 1) * plan.interval_duration;
     const double step = (end - start) / plan.num_samples;
     auto& frames = plan.wedge_frame_map[static_cast<std::size_t>(wedge)];
     frames.reserve(static_cast<std::size_t>(plan.num_samples));
@@ -57,22 +60,15 @@ void plan_wedge(SamplingPlan& plan, int wedge, double fps, std::int64_t total_fr
     }
 }
 
-}  // namespace
-
-std::span<const int> FrameWedges::of(std::int64_t frame) const {
-    const auto [first, last] = std::equal_range(frames.begin(), frames.end(), frame);
-    return {wedges.data() + (first - frames.begin()), static_cast<std::size_t>(last - first)};
-}
-
-SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
-                                 int num_wedges) {
-    check_inputs(duration, fps, total_frames, num_wedges);
+// The plan of the `length` seconds from `begin` on.
+SamplingPlan plan_stretch(double begin, double length, double fps, std::int64_t total_frames,
+                          int num_wedges) {
     SamplingPlan plan;
-    plan.interval_duration = duration / num_wedges;
+    plan.interval_duration = length / num_wedges;
     plan.num_samples = samples_per_wedge(plan.interval_duration);
     plan.wedge_frame_map.resize(static_cast<std::size_t>(num_wedges));
     for (int wedge = 0; wedge < num_wedges; ++wedge) {
-        plan_wedge(plan, wedge, fps, total_frames);
+        plan_wedge(plan, wedge, begin, fps, total_frames);
     }
 
     // Every frame once, ascending: sort all entries, then drop neighbouring repeats.
@@ -102,6 +98,28 @@ SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total
         plan.frame_to_wedges.add(frame, wedge);
     }
     return plan;
+}
+
+}  // namespace
+
+std::span<const int> FrameWedges::of(std::int64_t frame) const {
+    const auto [first, last] = std::equal_range(frames.begin(), frames.end(), frame);
+    return {wedges.data() + (first - frames.begin()), static_cast<std::size_t>(last - first)};
+}
+
+SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
+                                 int num_wedges) {
+    check_inputs(duration, fps, total_frames, num_wedges);
+    return plan_stretch(0.0, duration, fps, total_frames, num_wedges);
+}
+
+SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
+                                 int num_wedges, TimeSpan span) {
+    check_inputs(duration, fps, total_frames, num_wedges);
+    if (!(span.begin >= 0) || !(span.begin < span.end) || !(span.end <= duration)) {
+        throw std::invalid_argument("A planned stretch must lie within the video");
+    }
+    return plan_stretch(span.begin, span.end - span.begin, fps, total_frames, num_wedges);
 }
 
 }  // namespace tondoreel

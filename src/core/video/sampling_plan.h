@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "core/video/time_range.h"
+
 namespace tondoreel {
 
 // Every listing of a frame by a wedge, as two columns sorted by frame and, within a frame, by
@@ -48,5 +50,13 @@ inline constexpr int MAX_SAMPLES_PER_WEDGE = 20;
 // the frame count that sample positions are no longer finite numbers.
 SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
                                  int num_wedges);
+
+// The same plan over the stretch `span` of the video alone: the wedges cut span.end -
+// span.begin, wedge i covering span.begin + [i, i + 1) x interval_duration, and the samples per
+// wedge follow from that length. Over the whole video (0 to duration) it is the plan above,
+// exactly. Throws std::invalid_argument as above, and when the span does not lie within the
+// video (0 <= begin < end <= duration).
+SamplingPlan build_sampling_plan(double duration, double fps, std::int64_t total_frames,
+                                 int num_wedges, TimeSpan span);
 
 }  // namespace tondoreel

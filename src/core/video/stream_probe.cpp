@@ -67,6 +67,9 @@ void take_mastering(StreamColor& color, const AVMasteringDisplayMetadata& master
         if (peak > 0) {
             color.mastering_peak = peak;
         }
+        if (mastering.min_luminance.den != 0) {
+            color.mastering_black = av_q2d(mastering.min_luminance);
+        }
     }
 }
 

@@ -6,8 +6,10 @@
 
 namespace tondoreel {
 
-void make_thumbnail(const cv::Mat& frame, int size, cv::Mat& resized, cv::Mat& rgb) {
-    cv::resize(frame, resized, cv::Size(size, size), 0, 0, cv::INTER_AREA);
+void make_thumbnail(const cv::Mat& frame, int size, cv::Mat& resized, cv::Mat& rgb,
+                    const std::optional<PictureCrop>& crop) {
+    cv::resize(crop ? picture_of(frame, *crop) : frame, resized, cv::Size(size, size), 0, 0,
+               cv::INTER_AREA);
     cv::cvtColor(resized, rgb, cv::COLOR_BGR2RGB);
 }
 
@@ -66,7 +68,7 @@ void ThumbnailShrinker::run() {
         lock.unlock();
         std::exception_ptr error;
         try {
-            make_thumbnail(_frame, _size, _resized, _thumbnail);
+            make_thumbnail(_frame, _size, _resized, _thumbnail, _crop);
         } catch (...) {
             error = std::current_exception();
         }

@@ -4,13 +4,18 @@
 #include <exception>
 #include <mutex>
 #include <opencv2/core/mat.hpp>
+#include <optional>
 #include <thread>
+
+#include "core/video/picture_crop.h"
 
 namespace tondoreel {
 
 // Area averaging to a `size` x `size` square (the aspect ratio is dropped), then RGB order.
-// The scratch images are reused from frame to frame.
-void make_thumbnail(const cv::Mat& frame, int size, cv::Mat& resized, cv::Mat& rgb);
+// The scratch images are reused from frame to frame. With a `crop`, of the picture inside the
+// video's bars alone (picture_of).
+void make_thumbnail(const cv::Mat& frame, int size, cv::Mat& resized, cv::Mat& rgb,
+                    const std::optional<PictureCrop>& crop = std::nullopt);
 
 // True when `frame` may be shrunk on another thread while the decoder goes on: an 8-bit BGR
 // image whose pixels it alone holds (so the next decode cannot overwrite them), no smaller than
@@ -23,7 +28,8 @@ bool can_shrink_elsewhere(const cv::Mat& frame, int size);
 // destructor, however the scan ends.
 class ThumbnailShrinker {
 public:
-    explicit ThumbnailShrinker(int size) : _size(size) {}
+    explicit ThumbnailShrinker(int size, std::optional<PictureCrop> crop = std::nullopt)
+        : _size(size), _crop(crop) {}
     ~ThumbnailShrinker();
     ThumbnailShrinker(const ThumbnailShrinker&) = delete;
     ThumbnailShrinker& operator=(const ThumbnailShrinker&) = delete;
@@ -41,6 +47,7 @@ private:
     void run();
 
     const int _size;
+    const std::optional<PictureCrop> _crop;
     std::mutex _mutex;
     std::condition_variable _changed;
     bool _working = false;   // a frame was started and its thumbnail is not ready yet

@@ -1,11 +1,13 @@
 #include "core/video/video_processor.h"
 
 #include <algorithm>
+#include <limits>
 #include <opencv2/core/mat.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/video/bar_probe.h"
 #include "core/video/cpu_limit.h"
 #include "core/video/frame_scan.h"
 #include "core/video/sampling_plan.h"
@@ -172,6 +174,20 @@ std::optional<StreamExtent> VideoProcessor::_measure_now(const std::filesystem::
     return _stream_measure(video_path, metadata.fps, stop);
 }
 
+// Opened beside the scan's reader, and given the same reading, so that its frames are the
+// pictures the scan will shrink.
+std::optional<PictureCrop> VideoProcessor::_find_crop(const std::filesystem::path& video_path,
+                                                      const SamplingPlan& plan,
+                                                      const ReadingStop& stop) const {
+    const std::unique_ptr<FrameSource> source = make_source(_frame_source_factory, stop);
+    FrameSourceGuard guard(*source);
+    if (!source->open(video_path)) {
+        throw VideoOpenError(source->open_failure());
+    }
+    _choose_reading(*source);
+    return find_picture_crop(*source, plan, [&stop] { return stop.requested(); });
+}
+
 std::vector<RgbColor> VideoProcessor::extract_colors(const std::filesystem::path& video_path,
                                                      ProfileType profile_type, int num_wedges,
                                                      const ProgressCallback& progress_callback) {
@@ -202,8 +218,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
         throw VideoOpenError(source->open_failure());
     }
     const std::unique_ptr<ColorProfile> profile = get_profile(profile_type);
-    const SamplingPlan plan =
-        build_sampling_plan(metadata->duration, metadata->fps, metadata->total_frames, num_wedges);
+    std::optional<TimeSpan> span;
+    const SamplingPlan plan = plan_extraction(_options, *metadata, num_wedges, span);
 
     const double sleep_time = read_sleep_time(_cpu_limit);
     const ExtractionHooks hooks{_sleeper, progress_callback, stop};
@@ -211,6 +227,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     const auto side = static_cast<std::size_t>(std::max(_downsample_size, 0));
     pools.reserve(plan.frames_needed.size(), side * side);
     const ColorReading reading = _choose_reading(*source);
+    const std::optional<PictureCrop> crop =
+        _options.crop_bars ? _find_crop(video_path, plan, stop) : std::nullopt;
 
     std::optional<StreamExtent> measured = _measure_now(video_path, *metadata, *source, stop);
     if (measured) {
@@ -230,7 +248,8 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     const ScanSettings settings{.downsample_size = _downsample_size,
                                 .sleep_time = sleep_time,
                                 .shrink_in_background = shrinks_in_background(_cpu_limit),
-                                .stream_extent = stream_extent};
+                                .stream_extent = stream_extent,
+                                .crop = crop && !crop->whole_frame() ? crop : std::nullopt};
     if (!scan_frames(*source, plan, settings, hooks, pools)) {
         return {};
     }
@@ -239,7 +258,21 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
     Extraction extraction{.colors = reduce(pools, *profile, sleep_time, hooks),
                           .report = report_of(plan, pools),
                           .reading = reading,
-                          .wedge_times = {.first = 0.0, .length = plan.interval_duration}};
+                          .range = span,
+                          .crop = std::nullopt,
+                          .wedge_times = {.first = span ? span->begin : 0.0,
+                                          .length = plan.interval_duration}};
+    if (_options.crop_bars) {
+        // Sizes are as the video reports them, not validated: held within what a report takes.
+        const auto side = [](std::int64_t reported) {
+            return static_cast<int>(
+                std::clamp<std::int64_t>(reported, 0, std::numeric_limits<int>::max()));
+        };
+        const int width = side(metadata->width);
+        const int height = side(metadata->height);
+        extraction.crop =
+            crop ? in_video_pixels(*crop, width, height) : VideoRect{0, 0, width, height};
+    }
     if (extraction.colors.empty()) {
         return {};
     }

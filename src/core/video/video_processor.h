@@ -11,6 +11,7 @@
 #include "core/picture/color_reading.h"
 #include "core/picture/frame_converter.h"
 #include "core/video/cpu_limit.h"
+#include "core/video/extraction_options.h"
 #include "core/video/extraction_report.h"
 #include "core/video/frame_source.h"
 #include "core/video/progress_callback.h"
@@ -83,6 +84,10 @@ public:
     void set_color_request(ColorRequest request) { _color_request = request; }
     ColorRequest color_request() const { return _color_request; }
 
+    // A time range, black bars left out (extraction_options.h); none of either unless told.
+    void set_extraction_options(const ExtractionOptions& options) { _options = options; }
+    const ExtractionOptions& extraction_options() const { return _options; }
+
     // Where frames come from: real decoders unless replaced (tests script their own).
     void set_frame_source_factory(FrameSourceFactory factory);
     // How the converter of a reading other than the plain one is made: make_frame_converter
@@ -103,6 +108,9 @@ private:
     std::optional<StreamExtent> _measure_now(const std::filesystem::path& video_path,
                                              const VideoMetadata& metadata, FrameSource& source,
                                              const ReadingStop& stop) const;
+    // The picture inside the bars, found through a reader of its own, opened only for this.
+    std::optional<PictureCrop> _find_crop(const std::filesystem::path& video_path,
+                                          const SamplingPlan& plan, const ReadingStop& stop) const;
 
     double _cpu_limit;
     int _downsample_size;
@@ -112,6 +120,7 @@ private:
     std::stop_source _stop;
     bool _follows = false;  // `_stop` is a wider task's, never renewed
     ColorRequest _color_request;
+    ExtractionOptions _options;
     FrameSourceFactory _frame_source_factory = make_frame_source;
     FrameConverterFactory _converter_factory = make_frame_converter;
     StreamMeasure _stream_measure = measure_stream_extent;
