@@ -92,6 +92,7 @@ class CliOutputFormsTest : public QObject {
 private slots:
     void csv_rows_give_each_wedge_its_time_and_colour_data();
     void csv_rows_give_each_wedge_its_time_and_colour();
+    void csv_rows_of_a_time_range_count_from_the_videos_start();
     void csv_has_one_header_for_all_videos_and_no_rows_for_a_failure();
     void csv_fields_are_quoted_where_a_name_needs_it_data();
     void csv_fields_are_quoted_where_a_name_needs_it();
@@ -143,6 +144,26 @@ void CliOutputFormsTest::csv_rows_give_each_wedge_its_time_and_colour() {
     }
     QVERIFY(!result.err.contains("warning"));
     QCOMPARE(names_in(dir.path()), std::vector<std::string>{"timed.avi"});
+}
+
+// With --start and --end the wedges cut that stretch alone, and each row names its seconds
+// from the video's start, so that rows of different ranges of one video line up.
+void CliOutputFormsTest::csv_rows_of_a_time_range_count_from_the_videos_start() {
+    TempDir dir;
+    const fs::path clip = timed_clip(dir / "timed.avi");
+    const Result result = run({"--colors-only", "--csv", "--wedges", "3", "--start", "2", "--end",
+                               "5", "-p", "median", text(clip)});
+    QCOMPARE(result.exit_code, 0);
+    const QStringList lines = csv_lines(result.out);
+    QCOMPARE(lines.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        const QStringList fields = lines[i + 1].split(',');
+        QCOMPARE(fields[2], QString::number(2 + i, 'f', 6));
+        QCOMPARE(fields[3], QString::number(3 + i, 'f', 6));
+        QVERIFY2(
+            near(fields[4].toInt(), fields[5].toInt(), fields[6].toInt(), color_of_second(2 + i)),
+            qPrintable(lines[i + 1]));
+    }
 }
 
 void CliOutputFormsTest::csv_has_one_header_for_all_videos_and_no_rows_for_a_failure() {
