@@ -29,7 +29,8 @@ run_packages=(
 # MinGW-w64, GoogleTest's sources and Wine for the Windows tests; GNU parallel, jq, an ssh
 # server, rsync and Slurm (with munge) for the tests that run docs/batch.md's recipes; FUSE
 # for the share whose reads hang (tests/support/hung_share_fs.cpp); tmux for the progress line
-# seen on a real terminal.
+# seen on a real terminal; librsvg's rsvg-convert and xmllint, which render and check the SVG
+# palettes.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
@@ -42,6 +43,7 @@ test_packages=(
   jq openssh-server openssh-client rsync munge slurmctld slurmd slurm-client
   libfuse3-dev fuse3
   tmux
+  librsvg2-bin libxml2-utils
 )
 
 purpose=${1:-test}

@@ -7,6 +7,7 @@
 #include "batch/wedge_colors.h"
 #include "core/picture/color_reading.h"
 #include "core/video/extraction_report.h"
+#include "core/video/wedge_times.h"
 
 namespace tondoreel {
 
@@ -24,6 +25,8 @@ struct EntryResult {
     // bars, in the video's pixels, when they were looked for.
     std::optional<TimeSpan> range;
     std::optional<VideoRect> crop;
+    // The running time each wedge covers, after an extraction; zero for known colours.
+    WedgeTimes wedge_times;
     QString message;  // a failure's message, as `file_error` carried it
     // Why the failure happened, when it says more than its message ("No such file or
     // directory" for "Could not open video file"). Empty when it does not.

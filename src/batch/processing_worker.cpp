@@ -14,7 +14,8 @@
 #include "batch/reading_watch.h"
 #include "batch/watched_frame_source.h"
 #include "core/color/random_source.h"
-#include "core/render/palette_renderer.h"
+#include "core/naming/path_bytes.h"
+#include "core/render/palette_drawing.h"
 #include "core/save/atomic_file.h"
 #include "core/video/video_open_error.h"
 #include "core/video/video_processor.h"
@@ -116,6 +117,11 @@ Extraction read_entry(const RunEntry& entry, const RunSettings& settings, VideoP
     const UseRandomSource use(random);
     return processor.extract(entry.video, entry.profile, settings.num_wedges,
                              [&watch](int current, int total) { watch.report(current, total); });
+}
+
+// What an SVG palette names in its title: the video's file name and the profile.
+SvgLabels svg_labels(const RunEntry& entry) {
+    return {path_to_bytes(last_component(entry.video)), std::string(display_name(entry.profile))};
 }
 
 }  // namespace
@@ -279,6 +285,7 @@ WedgeColors ProcessingWorker::_extract(int index, const RunEntry& entry, EntryRe
     result.reading = extraction.reading;
     result.range = extraction.range;
     result.crop = extraction.crop;
+    result.wedge_times = extraction.wedge_times;
     if (extraction.report.frames_read == 0) {
         throw NoFramesRead();
     }
@@ -337,15 +344,17 @@ QString ProcessingWorker::_render_and_save(int index, const RunEntry& entry,
     if (!_plan.settings.write_images) {
         return {};
     }
-    const PaletteRenderer renderer(_plan.settings.resolution);
-    PaletteImage image = renderer.render(colors, _plan.settings.transparent_bg);
+    const RunSettings& settings = _plan.settings;
+    const DrawnPalette palette =
+        draw_palette(colors, {settings.palette_form, settings.resolution, settings.transparent_bg},
+                     svg_labels(entry));
     if (report_progress) {
         emit file_progress(index, IMAGE_PAINTED_PERCENT);
     }
     // Whether the run's stop also abandons this save is the run's setting, read here once.
     const std::stop_token stop = _stop.get_token();
     const bool stoppable = _plan.settings.cancel_saves;
-    renderer.save(image, entry.output, [&] { return stoppable && stop.stop_requested(); });
+    save_palette(palette, entry.output, [&] { return stoppable && stop.stop_requested(); });
     return display_text(entry.output);
 }
 

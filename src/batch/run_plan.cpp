@@ -20,9 +20,10 @@ std::filesystem::path palette_path(const RunInput& input, ProfileType profile,
         *folder /= *input.subfolder;
     }
     if (!input.known) {
-        return output_path_for(input.video, profile, folder);
+        return output_path_for(input.video, profile, folder, settings.palette_form);
     }
-    return output_path_inside(input.video, profile, folder.value_or(std::filesystem::path()))
+    return output_path_inside(input.video, profile, folder.value_or(std::filesystem::path()),
+                              settings.palette_form)
         .value();
 }
 

@@ -7,6 +7,7 @@
 
 #include "batch/waiting_limits.h"
 #include "core/color/color_profile.h"
+#include "core/naming/palette_form.h"
 #include "core/picture/color_reading.h"
 #include "core/render/palette_renderer.h"
 #include "core/video/cpu_limit.h"
@@ -27,6 +28,8 @@ struct RunLimit {
 // shows them; above it the image of one palette takes a gigabyte of memory.
 inline constexpr RunLimit RESOLUTION_LIMIT{16, 16384};
 // DEFAULT_RESOLUTION, the side a run asks for unless told otherwise, is the renderer's.
+// The height a strip may be given, in pixels; its default is the renderer's (strip_renderer.h).
+inline constexpr RunLimit STRIP_HEIGHT_LIMIT{1, RESOLUTION_LIMIT.high};
 // How many wedges a palette may have; the window always asks for NUM_WEDGES.
 inline constexpr RunLimit WEDGE_LIMIT{1, 3600};
 // The share of one processor a run may use, in whole percents (cpu_limit.h).
@@ -45,6 +48,8 @@ struct RunSettings {
     // Folder for every palette of the run; absent: each palette goes beside its video.
     std::optional<std::filesystem::path> output_folder;
     bool transparent_bg = false;
+    // A disc or a strip, in a PNG or an SVG file; the default is the disc in PNG.
+    PaletteForm palette_form = {};
     ProfileType profile_type = DEFAULT_PROFILE;
     double cpu_limit = DEFAULT_CPU_LIMIT;  // fraction of one processor, see cpu_limit.h
     int num_wedges = NUM_WEDGES;

@@ -8,6 +8,7 @@
 
 #include "batch/name_text.h"
 #include "name_list.h"
+#include "output_options.h"
 #include "unknown_argument.h"
 
 namespace tondoreel {
@@ -136,16 +137,20 @@ struct Options {
     QCommandLineOption help{{"h", "help"}, "Displays this help."};
     // Ours too, with Qt's text, so that the table below holds every option --help lists.
     QCommandLineOption version{{"v", "version"}, "Displays version information."};
+    OutputOptions output;  // --shape, --strip-height, --format, --csv
 };
 
 // Every option in the order --help lists them; the manual page is generated from this list.
 QList<QCommandLineOption> listed(const Options& o) {
-    return {o.profile,      o.resolution,  o.output_dir,   o.keep_tree,     o.transparent,
+    QList<QCommandLineOption> list;
+    list = {o.profile,      o.resolution,  o.output_dir,   o.keep_tree,     o.transparent,
             o.cpu,          o.wedges,      o.start,        o.end,           o.crop_bars,
             o.read_timeout, o.no_tone_map, o.shown_colors, o.json,          o.colors_only,
             o.quiet,        o.verbose,     o.strict,       o.skip_existing, o.recursive,
             o.files_from,   o.null,        o.shard,        o.from_colors,   o.seed,
             o.help,         o.version};
+    insert_output_options(list, o.output);
+    return list;
 }
 
 void describe(QCommandLineParser& parser, const Options& o) {
@@ -316,6 +321,9 @@ QString read_values(const QCommandLineParser& parser, const Options& o, CliOptio
     run.color_request.shown_colors = parser.isSet(o.shown_colors);
     run.write_images = !parser.isSet(o.colors_only);
     options.json = parser.isSet(o.json) || options.colors_only();
+    if (QString problem = read_output_options(parser, o.output, options); !problem.isEmpty()) {
+        return problem;
+    }
     options.quiet = parser.isSet(o.quiet);
     options.verbose = parser.isSet(o.verbose);
     options.strict = parser.isSet(o.strict);

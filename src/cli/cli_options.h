@@ -33,6 +33,7 @@ struct CliOptions {
     // --colors-only writes no images.
     RunSettings run = command_run_settings();
     bool json = false;  // implied by --colors-only
+    bool csv = false;   // --colors-only --csv: the colours as a CSV table instead of JSON
     bool quiet = false;
     bool verbose = false;             // let the decoder libraries' own messages through
     bool strict = false;              // a palette made from fewer frames than planned is a failure

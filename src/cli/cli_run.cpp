@@ -5,6 +5,7 @@
 #include "batch/extraction_warning.h"
 #include "batch/name_text.h"
 #include "batch/run_plan.h"
+#include "csv_output.h"
 #include "input_tree.h"
 #include "json_output.h"
 
@@ -72,6 +73,9 @@ CliRun::CliRun(CliOptions options, InputSet inputs, Writer out, Writer err, bool
 CliRun::~CliRun() = default;
 
 void CliRun::start() {
+    if (_options.csv) {
+        _write_result(csv_header());
+    }
     _report_input_problems();
     _report_skipped();
     _worker->start();
@@ -142,7 +146,9 @@ void CliRun::_report_made(std::size_t index, const EntryResult& result) {
     if (result.report) {
         _warn_if_incomplete(video, *result.report);
     }
-    if (_options.json) {
+    if (_options.csv) {
+        _write_result(csv_rows(exact_bytes(video), result.colors, result.wedge_times));
+    } else if (_options.json) {
         const auto shown = _options.colors_only() ? std::nullopt : std::optional<QString>(output);
         _write_result(json_result_line(
             video, entry.profile, shown, result.colors, result.report ? &*result.report : nullptr,

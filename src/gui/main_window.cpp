@@ -166,7 +166,7 @@ QGroupBox* MainWindow::_build_settings_group() {
     profile_desc = styled_label("profile_desc", QString(), styles::PROFILE_DESCRIPTION);
     profile_desc->setWordWrap(false);
     _update_profile_description();
-    settings_layout->addWidget(profile_desc);
+    settings_layout->addLayout(_description_and_shape_row());
 
     settings_layout->addLayout(_build_settings_row2());
     return settings_group;

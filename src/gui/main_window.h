@@ -11,6 +11,7 @@
 #include "batch/video_file.h"
 #include "batch/waiting_limits.h"
 #include "core/color/color_profile.h"
+#include "core/naming/palette_form.h"
 #include "gui/desktop_actions.h"
 #include "gui/drop_zone.h"
 
@@ -59,6 +60,7 @@ public:
     QComboBox* output_combo = nullptr;
     QCheckBox* transparent_check = nullptr;
     QCheckBox* crop_bars_check = nullptr;  // "Ignore black bars", at the end of the CPU row
+    QComboBox* shape_combo = nullptr;      // "Disc" or "Strip" (main_window_shape.cpp)
     QLabel* profile_desc = nullptr;
     QSlider* cpu_slider = nullptr;
     QLabel* cpu_value_label = nullptr;
@@ -125,6 +127,11 @@ private:
     ProfileType _get_profile_type() const;
     double _get_cpu_limit() const;
     std::optional<std::filesystem::path> _get_output_folder() const;
+
+    // The palette's shape (main_window_shape.cpp).
+    QHBoxLayout* _description_and_shape_row();
+    void _shape_changed(int index);
+    PaletteShape _get_palette_shape() const;
 
     // The queue (main_window_queue.cpp).
     void _add_files(const QStringList& file_paths);

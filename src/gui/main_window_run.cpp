@@ -63,6 +63,7 @@ void MainWindow::_start_processing() {
     const RunSettings settings{.resolution = _get_resolution(),
                                .output_folder = _get_output_folder(),
                                .transparent_bg = transparent_check->isChecked(),
+                               .palette_form = {.shape = _get_palette_shape()},
                                .profile_type = _get_profile_type(),
                                .cpu_limit = _get_cpu_limit(),
                                .read_timeout = _read_timeout,

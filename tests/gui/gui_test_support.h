@@ -25,6 +25,9 @@ struct MainWindowProbe {
     static std::optional<std::filesystem::path> output_folder(const MainWindow& window) {
         return window._get_output_folder();
     }
+    static PaletteShape palette_shape(const MainWindow& window) {
+        return window._get_palette_shape();
+    }
     // The context menu of row `row`, as a right click on it opens it; owned by the queue list.
     static QMenu* row_menu(MainWindow& window, int row) { return window._make_row_menu(row); }
     static void set_read_timeout(MainWindow& window, std::chrono::milliseconds timeout) {

@@ -5,16 +5,20 @@
 #include <string>
 
 #include "core/color/color_profile.h"
+#include "core/naming/palette_form.h"
 
 namespace tondoreel {
 
-// "<stem>_palette_<profile in lower case>.png" for a video file.
-std::string output_file_name(const std::filesystem::path& video_path, ProfileType profile_type);
+// "<stem>_palette_<profile in lower case>.png" for a video file's disc; a strip's name adds
+// "_strip" before the extension, and an SVG drawing ends in ".svg" (palette_form.h).
+std::string output_file_name(const std::filesystem::path& video_path, ProfileType profile_type,
+                             PaletteForm form = {});
 
 // The palette's path: inside `output_folder` when given, else beside the video.
 std::filesystem::path output_path_for(const std::filesystem::path& video_path,
                                       ProfileType profile_type,
-                                      const std::optional<std::filesystem::path>& output_folder);
+                                      const std::optional<std::filesystem::path>& output_folder,
+                                      PaletteForm form = {});
 
 // The palette's path for a video whose name comes from data rather than from the user (the
 // colour lines of another run, maybe of another machine): directly inside `output_folder` (an
@@ -24,6 +28,7 @@ std::filesystem::path output_path_for(const std::filesystem::path& video_path,
 // drive of its own (Windows' "C:x.mp4").
 std::optional<std::filesystem::path> output_path_inside(const std::filesystem::path& video_path,
                                                         ProfileType profile_type,
-                                                        const std::filesystem::path& output_folder);
+                                                        const std::filesystem::path& output_folder,
+                                                        PaletteForm form = {});
 
 }  // namespace tondoreel

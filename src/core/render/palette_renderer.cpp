@@ -1,13 +1,10 @@
 #include "core/render/palette_renderer.h"
 
 #include <stdexcept>
-#include <system_error>
-#include <thread>
+#include <string>
 
-#include "core/naming/path_bytes.h"
-#include "core/png/png_band_writer.h"
+#include "core/render/png_file_save.h"
 #include "core/render/sector_filler.h"
-#include "core/save/atomic_file.h"
 
 namespace tondoreel {
 
@@ -53,16 +50,8 @@ void PaletteRenderer::save(const PaletteImage& img,
 void PaletteRenderer::save(const PaletteImage& img, const std::filesystem::path& output_path,
                            const std::function<bool()>& should_cancel) const {
     check_saveable(img);
-    AtomicFile file(output_path, *_calls);
-    const PngImageView image{img.pixels.data(), img.size, img.size, img.channels};
-    try {
-        write_png_in_bands(file, image, PngOptions::smallest_for(img.size, img.channels),
-                           png_band_count(image, std::thread::hardware_concurrency()),
-                           should_cancel);
-    } catch (const std::system_error& e) {
-        throw std::system_error(e.code(), path_to_bytes(output_path));
-    }
-    file.commit();
+    save_png_file({img.pixels.data(), img.size, img.size, img.channels}, output_path, *_calls,
+                  should_cancel);
 }
 
 }  // namespace tondoreel

@@ -8,6 +8,7 @@
 #include "core/picture/color_reading.h"
 #include "core/video/picture_crop.h"
 #include "core/video/time_range.h"
+#include "core/video/wedge_times.h"
 
 namespace tondoreel {
 
@@ -32,6 +33,7 @@ struct Extraction {
     // The picture inside the black bars, in the video's pixels, when they were looked for (the
     // whole frame when there were none).
     std::optional<VideoRect> crop;
+    WedgeTimes wedge_times;  // the running time each wedge covers, range or not
 };
 
 }  // namespace tondoreel

@@ -259,7 +259,9 @@ Extraction VideoProcessor::extract(const std::filesystem::path& video_path,
                           .report = report_of(plan, pools),
                           .reading = reading,
                           .range = span,
-                          .crop = std::nullopt};
+                          .crop = std::nullopt,
+                          .wedge_times = {.first = span ? span->begin : 0.0,
+                                          .length = plan.interval_duration}};
     if (_options.crop_bars) {
         // Sizes are as the video reports them, not validated: held within what a report takes.
         const auto side = [](std::int64_t reported) {
