@@ -212,19 +212,7 @@ protected:
         if (clip.encoding.empty()) {
             return source;
         }
-        fs::path path = folder->path() / clip.file;
-        if (!fs::exists(path)) {
-            std::vector<std::string> args = {"-i", source.string()};
-            args.insert(args.end(), clip.encoding.begin(), clip.encoding.end());
-            args.push_back(path.string());
-            if (!run_ffmpeg(args)) {
-                return {};
-            }
-            if (clip.afterwards) {
-                clip.afterwards(path);
-            }
-        }
-        return path;
+        return encoded_clip(folder->path(), clip.file, source, clip.encoding, clip.afterwards);
     }
 
     static TempDir* folder;

@@ -5,6 +5,8 @@
 #include <opencv2/videoio.hpp>
 #include <stdexcept>
 
+#include "ffmpeg_fixtures.h"
+
 namespace tondoreel::testing {
 
 namespace {
@@ -53,6 +55,25 @@ std::filesystem::path write_numbered_source(const std::filesystem::path& folder,
     writer.set(cv::VIDEOWRITER_PROP_QUALITY, 100);
     for (int i = 0; i < frames; ++i) {
         writer.write(numbered_frame(i));
+    }
+    return path;
+}
+
+std::filesystem::path encoded_clip(
+    const std::filesystem::path& folder, const std::string& file,
+    const std::filesystem::path& source, const std::vector<std::string>& encoding,
+    const std::function<void(const std::filesystem::path&)>& afterwards) {
+    std::filesystem::path path = folder / file;
+    if (!std::filesystem::exists(path)) {
+        std::vector<std::string> args = {"-i", source.string()};
+        args.insert(args.end(), encoding.begin(), encoding.end());
+        args.push_back(path.string());
+        if (!run_ffmpeg(args)) {
+            return {};
+        }
+        if (afterwards) {
+            afterwards(path);
+        }
     }
     return path;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <opencv2/core/mat.hpp>
+#include <string>
+#include <vector>
 
 namespace tondoreel::testing {
 
@@ -20,5 +23,13 @@ int number_of(const cv::Mat& frame);
 // source that clips are encoded from.
 std::filesystem::path write_numbered_source(const std::filesystem::path& folder, int frames,
                                             double fps);
+
+// `source` encoded by ffmpeg with the arguments `encoding` into `folder`/`file`, the first time
+// it is asked for (later calls find it there), and then handed to `afterwards` (damage, a
+// patch) when given; empty when ffmpeg is not installed.
+std::filesystem::path encoded_clip(
+    const std::filesystem::path& folder, const std::string& file,
+    const std::filesystem::path& source, const std::vector<std::string>& encoding,
+    const std::function<void(const std::filesystem::path&)>& afterwards);
 
 }  // namespace tondoreel::testing
